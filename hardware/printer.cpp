@@ -1,0 +1,3 @@
+#include "hardware/printer.h"
+
+void printer_close_file() {}

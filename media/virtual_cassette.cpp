@@ -1,0 +1,5 @@
+#include "media/virtual_cassette.h"
+
+VirtualCassette cassette;
+
+void cassette_close(bool) {}
