@@ -1,3 +1,4 @@
+// DEVELOPERS: read /work/main/DEVELOPERS.md (owner rules, how to share this tree) before writing code here.
 // The MC6809 register file.
 #pragma once
 #include <cstdint>

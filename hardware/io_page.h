@@ -1,3 +1,4 @@
+// DEVELOPERS: read /work/main/DEVELOPERS.md (owner rules, how to share this tree) before writing code here.
 // The I/O page $FF00-$FFFF: the two PIAs, the SAM and the emulator's own bytes.
 #pragma once
 #include <cstdint>
