@@ -2,15 +2,38 @@
 #pragma once
 #include <cstdint>
 
+// -1 text, 0-15 a graphics mode, -2 (shown_mode only) nothing set up.
+using DisplayMode = int8_t;
+constexpr DisplayMode kTextMode = -1;
+
 struct DisplayState {
-  int8_t wanted_mode = -1;
-  int8_t shown_mode = -1;
+  DisplayMode wanted_mode = kTextMode;
+  uint8_t wanted_css = 0;
+  uint8_t wanted_4col = 0;
+  DisplayMode shown_mode = kTextMode;
   uint16_t display_start = 0;
   uint16_t display_end = 0;
+  uint8_t shown_sam_mode = 0;
+  uint8_t shown_css = 0;
+  uint8_t shown_4col = 0;
+  uint8_t bytes_per_row = 0;
+  uint8_t lines_per_row = 0;
+  bool narrow = false;
+  bool lower_case_text = false;
   uint16_t cursor_type = 0;  // 0 none, 1 block, 2 underline
+  uint8_t text_background[2] = {2, 6};
+  uint8_t text_foreground[2] = {0, 0};
+  uint8_t semigraphics_colours[8] = {2, 14, 1, 4, 7, 3, 5, 6};
 };
 
 extern DisplayState display;
+
+// The PC text screen's windows: the emulated 32x16 text screen and the trace window.
+struct TextWindow {
+  int left, top, right, bottom;
+};
+constexpr TextWindow kEmulatedTextWindow = {5, 1, 36, 16};
+constexpr TextWindow kTraceWindow = {1, 17, 40, 25};
 
 // PC text mode 40x25, attribute 7, cleared, output window = emulated text window.
 void text_screen_init();

@@ -34,5 +34,6 @@ void console_print(const char* format, ...) __attribute__((format(printf, 1, 2))
 void console_insert_line();  // inserts a blank row at the cursor row, the rest of the window moves down
 
 // Line input with echo and backspace, ended by Enter; at most max_length
-// characters are kept. Returns the number of characters read.
+// characters are kept (buffer holds max_length + 1 bytes). Returns the number
+// of characters read.
 int console_read_line(char* buffer, int max_length);

@@ -1,0 +1,50 @@
+#include "core/fatal_error.h"
+
+#include <cstdio>
+
+#include "core/address_space.h"
+#include "core/cpu_state.h"
+#include "hardware/keyboard.h"
+#include "hardware/printer.h"
+#include "media/virtual_cassette.h"
+#include "platform/console.h"
+#include "platform/frontend.h"
+#include "platform/process.h"
+
+namespace {
+
+void release(uint8_t*& block) {
+  delete[] block;
+  block = nullptr;
+}
+
+void restore_text_screen() {
+  console_text_mode(80);
+  console_set_line_wrap(LineWrap::NextRow);
+  console_window(1, 1, 80, 25);
+  console_set_attribute(3);
+}
+
+}  // namespace
+
+void fatal_error(const char* message, bool show_pc) {
+  cassette_close(true);
+  printer_close_file();
+  release(bus.address_space);
+  release(bus.second_rom);
+  release(bus.upper_ram);
+  restore_text_screen();
+
+  char line[160];
+  if (show_pc)
+    std::snprintf(line, sizeof line, "ORVELLE <DEBUG>: %s @ %04X", message, cpu.pc);
+  else
+    std::snprintf(line, sizeof line, "ORVELLE <DEBUG>: %s", message);
+  console_print("\r\n%s\r\n", line);
+  if (key_hook_active) remove_key_hook();
+
+  // The PC screen goes with the window; the terminal keeps the last word.
+  frontend_stop();
+  std::printf("%s\n", line);
+  pc_exit(0);
+}

@@ -1,0 +1,3 @@
+#include "platform/pc_screen.h"
+
+PcScreen pc_screen;

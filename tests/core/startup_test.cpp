@@ -1,0 +1,386 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/address_space.h"
+#include "core/cpu_state.h"
+#include "hardware/keyboard.h"
+#include "media/dgn_loader.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr uint8_t kDragon32Id = 0x00, kDragon64Id = 0x07, kCocoId = 0x80;
+
+// A program file: $A1, 8 name bytes, type, spare, flag, exec address, load address, data.
+std::vector<uint8_t> program_file(const char* name, uint16_t load_address, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> bytes = {0xA1};
+  for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<uint8_t>(name[k]));
+  bytes.insert(bytes.end(), {2, 0, 0, 0x80, 0x00, static_cast<uint8_t>(load_address >> 8),
+                             static_cast<uint8_t>(load_address)});
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
+}
+
+// A 16 KB ROM image whose identification byte says which machine it is for;
+// every other byte is the fill value, so tests can tell two images apart.
+std::vector<uint8_t> rom_image(uint8_t identification, uint8_t fill = 0x12, uint16_t load_address = 0x8000) {
+  std::vector<uint8_t> data(0x4000, fill);
+  data[0xBEC0 - 0x8000] = identification;
+  return program_file("ROMIMAGE", load_address, data);
+}
+
+struct RunResult {
+  bool exited;
+  std::string output;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options = EmulatorOptions{};
+    equipment = PcEquipment{};
+    cartridge_info = CartridgeInfo{};
+    second_rom_loaded = false;
+    key_hook_active = false;
+    bus = BusState{};
+    cpu = CpuState{};
+    bios_set_equipment(1, 1, true);
+  }
+  void TearDown() override {
+    delete[] bus.address_space;
+    delete[] bus.upper_ram;
+    delete[] bus.second_rom;
+    bus = BusState{};
+  }
+
+  RunResult run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "orvelle");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    ExitTrap trap;
+    testing::internal::CaptureStdout();
+    bool exited = false;
+    try {
+      startup(static_cast<int>(argv.size()), argv.data());
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 0);
+      exited = true;
+    }
+    return {exited, testing::internal::GetCapturedStdout()};
+  }
+
+  ScratchDirectory scratch;
+};
+
+std::string fatal_line(const std::string& message) { return "ORVELLE <DEBUG>: " + message + "\n"; }
+
+TEST_F(StartupTest, OptionsSetTheirSettings) {
+  write_file("dragrom.dgn", rom_image(kDragon32Id));
+  struct Case {
+    std::vector<std::string> arguments;
+    void (*check)();
+  };
+  const std::vector<Case> cases = {
+      {{"/W/Q"}, [] { EXPECT_TRUE(options.wipe_memory); EXPECT_EQ(options.cycles_per_irq, 4450u); }},
+      {{"/WQ"}, [] { EXPECT_TRUE(options.wipe_memory); EXPECT_EQ(options.cycles_per_irq, 17800u);
+                     EXPECT_EQ(options.cartridge_name, "Q"); }},
+      {{"/Q/Q"}, [] { EXPECT_EQ(options.cycles_per_irq, 1112u); }},
+      {{"/K", "-k"}, [] { EXPECT_EQ(options.keyboard_mode, kOsBreakpointKeyboard); }},
+      {{"/K"}, [] { EXPECT_EQ(options.keyboard_mode, kHardwareMappedKeyboard); EXPECT_TRUE(key_hook_active); }},
+      {{"/R0"}, [] { EXPECT_EQ(options.joy_rate, 0); }},
+      {{"/R255"}, [] { EXPECT_EQ(options.joy_rate, 255); }},
+      {{"/R12/W"}, [] { EXPECT_EQ(options.joy_rate, 12); EXPECT_TRUE(options.wipe_memory); }},
+      {{"/CRLF"}, [] { EXPECT_TRUE(options.printer_crlf); }},
+      {{"/crlf", "/cr"}, [] { EXPECT_FALSE(options.printer_crlf); }},
+      {{"/CRLF", "/CRX"}, [] { EXPECT_FALSE(options.printer_crlf); EXPECT_EQ(options.cartridge_name, "X"); }},
+      {{"/B2400"}, [] { EXPECT_EQ(options.serial_params, 0x00A0); }},
+      {{"/B1200"}, [] { EXPECT_EQ(options.serial_params, 0x0080); }},
+      {{"/B9600"}, [] { EXPECT_EQ(options.serial_params, 0x00E0); }},
+      {{"/B24000"}, [] { EXPECT_EQ(options.serial_params, 0x00A0); EXPECT_EQ(options.cartridge_name, "0"); }},
+      {{"/Com1"}, [] { EXPECT_EQ(options.printer_port, PrinterPort::Com1); }},
+      {{"/lpt1"}, [] { EXPECT_EQ(options.printer_port, PrinterPort::Lpt1); }},
+      {{"/F"}, [] { EXPECT_TRUE(options.printer_to_file); }},
+      {{"-file"}, [] { EXPECT_TRUE(options.printer_to_file); }},
+      {{"/JOY"}, [] { EXPECT_TRUE(options.use_pc_joystick); }},
+      {{"/j"}, [] { EXPECT_TRUE(options.use_pc_joystick); }},
+      {{"/G", "/P"}, [] { EXPECT_TRUE(options.snapshot_debug_format); EXPECT_TRUE(options.printer_advanced); }},
+      {{"GAME.DGN"}, [] { EXPECT_EQ(options.cartridge_name, "GAME"); }},
+      {{"..\\GAME"}, [] { EXPECT_EQ(options.cartridge_name, ""); }},
+      {{"first", "second.dgn"}, [] { EXPECT_EQ(options.cartridge_name, "second"); }},
+      {{}, [] { EXPECT_EQ(options.cartridge_name, "cartrige"); EXPECT_EQ(options.printer_port, PrinterPort::Lpt1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    TearDown();
+    SetUp();
+    const RunResult result = run(c.arguments);
+    EXPECT_FALSE(result.exited) << result.output;
+    c.check();
+  }
+}
+
+TEST_F(StartupTest, MachineOptionsRequestTheirMachine) {
+  const std::vector<std::pair<std::string, uint8_t>> cases = {
+      {"/32K", 0}, {"/32", 0}, {"/3", 0}, {"-3k", 0}, {"/3K", 0}, {"/64K", 1}, {"/6", 1}, {"/64", 1}, {"/t", 2}};
+  for (const auto& [argument, machine] : cases) {
+    SCOPED_TRACE(argument);
+    SetUp();
+    run({argument, "/V"});  // /V stops start-up once the machine option has been read
+    EXPECT_EQ(options.requested_architecture, machine);
+  }
+}
+
+TEST_F(StartupTest, TextOptionsPrintAndExit) {
+  const RunResult version = run({"/V", "/X"});
+  EXPECT_TRUE(version.exited);
+  EXPECT_EQ(version.output, "\nORVELLE EMULATOR\nVersion: 1.03g\n");
+
+  const RunResult build = run({"/d"});
+  EXPECT_TRUE(build.exited);
+  EXPECT_EQ(build.output, "\nThis release built Feb 27 1994 for WENZ.\n");
+}
+
+TEST_F(StartupTest, UsageTextIsExact) {
+  const RunResult result = run({"/X", "/V"});
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.output,
+            "\nORVELLE EMULATOR V1.03g\n"
+            "Usage: orvelle [options] [cartfile[.dgn]]\n"
+            "\t/32\tEmulate Dragon 32\n"
+            "\t/64\tEmulate Dragon 64\n"
+            "\t/T\tEmulate Tandy Color Computer\n"
+            "\t/K\tHardware Keyboard Emulation\n"
+            "\t/Q\tQuadruple Interrupt Frequency\n"
+            "\t/V\tPrint Version Information\n"
+            "\t/M\tView Reference Manual Only\n"
+            "\t/G\tTreat Snapshots As Debug Format\n"
+            "\t/W\tWipe Memory On Entry\n"
+            "\t/P\tAdvanced Printer Support\n"
+            "\t/J\tUse PC Joystick To Emulate Dragon Joysticks\n"
+            "\t/Rr\tSet Joystick Sampling Rate r\n"
+            "\t/CRLF\tTurn <CR> To <CR><LF> Translation On (CR=Off)\n"
+            "\t/LPTp\tSelect Parallel Printer Port p\n"
+            "\t/COMs\tSelect Serial Printer/Comms Port s\n"
+            "\t/Bbaud\tSelect Serial Baud Rate (baud=1200,2400,4800,9600)\n"
+            "\t/FILE\tRedirect Printer Output To DOS File\n");
+}
+
+TEST_F(StartupTest, MalformedOptionsPrintTheUsage) {
+  for (const char* argument : {"/", "-", "/X", "/COM3", "/C", "/L", "/LPT3", "/B", "/B2401", "/B19200", "/Cx"}) {
+    SCOPED_TRACE(argument);
+    const RunResult result = run({argument, "/V"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_NE(result.output.find("Usage: orvelle [options]"), std::string::npos) << result.output;
+  }
+}
+
+TEST_F(StartupTest, OptionErrorsStopWithTheirMessage) {
+  bios_set_equipment(0, 0, false);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/R256", "/R Option Out Of Range"},
+      {"/R65536", "/R Option Out Of Range"},
+      {"/R99999999999999999999999", "/R Option Out Of Range"},
+      {"/R", "Incorrect /R Option Format"},
+      {"/Rx", "Incorrect /R Option Format"},
+      {"/LPT1", "LPT1 Not Found"},
+      {"/COM1", "COM1 Not Found"},
+      {"/J", "Game Adapter Not Found"},
+  };
+  for (const auto& [argument, message] : cases) {
+    SCOPED_TRACE(argument);
+    SetUp();
+    bios_set_equipment(0, 0, false);
+    const RunResult result = run({argument});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.output, fatal_line(message));
+  }
+}
+
+TEST_F(StartupTest, SecondPortsNeedTwoPorts) {
+  bios_set_equipment(1, 1, true);
+  EXPECT_EQ(run({"/LPT2"}).output, fatal_line("LPT2 Not Found"));
+  SetUp();
+  bios_set_equipment(1, 1, true);
+  EXPECT_EQ(run({"/COM2"}).output, fatal_line("COM2 Not Found"));
+}
+
+TEST_F(StartupTest, DefaultPrinterPortFollowsTheEquipment) {
+  write_file("dragrom.dgn", rom_image(kDragon32Id));
+  const std::vector<std::tuple<int, int, PrinterPort>> cases = {
+      {2, 1, PrinterPort::Lpt1}, {0, 1, PrinterPort::Com1}, {0, 0, PrinterPort::NoPort}};
+  for (const auto& [parallel, serial, port] : cases) {
+    SetUp();
+    bios_set_equipment(parallel, serial, false);
+    run({});
+    EXPECT_EQ(options.printer_port, port);
+    TearDown();
+  }
+}
+
+TEST_F(StartupTest, MissingRomStopsWithoutProgramCounter) {
+  cpu.pc = 0x8000;
+  const RunResult result = run({});
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.output, fatal_line("Cannot Find ROM File"));
+  // The PC screen is back in 80-column text with the message in cyan after an empty line.
+  EXPECT_EQ(pc_screen.kind, ScreenKind::Text);
+  EXPECT_EQ(pc_screen.text_columns, 80);
+  const std::string expected = "ORVELLE <DEBUG>: Cannot Find ROM File";
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(pc_screen.cells[1][k].character, static_cast<uint8_t>(expected[k]));
+    EXPECT_EQ(pc_screen.cells[1][k].attribute, 3);
+  }
+  EXPECT_EQ(bus.address_space, nullptr);
+}
+
+TEST_F(StartupTest, RomSelection) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    std::vector<std::string> arguments;
+    std::string fatal_message;  // empty: start-up succeeds
+    Architecture machine;
+    uint8_t byte_at_9000;
+  };
+  const std::vector<Case> cases = {
+      {"dragon 32 default", {{"dragrom.dgn", rom_image(kDragon32Id)}}, {}, "", Architecture::Dragon32, 0x12},
+      {"tandyrom when dragrom is missing", {{"tandyrom.dgn", rom_image(kCocoId)}}, {}, "", Architecture::TandyCoCo, 0x12},
+      {"/T over a dragon image", {{"dragrom.dgn", rom_image(kDragon32Id)}, {"tandyrom.dgn", rom_image(kCocoId, 0x34)}},
+       {"/T"}, "", Architecture::TandyCoCo, 0x34},
+      {"/64 with a dragon 64 default reads nothing else", {{"dragrom.dgn", rom_image(kDragon64Id)}, {"d64rom.dgn", {0}}},
+       {"/64"}, "", Architecture::Dragon64, 0x12},
+      {"/32 over a dragon 64 image", {{"dragrom.dgn", rom_image(kDragon64Id)}, {"d32rom.dgn", rom_image(kDragon32Id, 0x56)}},
+       {"/32"}, "", Architecture::Dragon32, 0x56},
+      {"rom loads at $8000 whatever its header says", {{"dragrom.dgn", rom_image(kDragon32Id, 0x12, 0xA000)}}, {}, "",
+       Architecture::Dragon32, 0x12},
+      {"corrupt identification", {{"dragrom.dgn", rom_image(0x55)}, {"tandyrom.dgn", rom_image(kCocoId)}}, {"/T"},
+       "ROM File Appears To Be Corrupt", Architecture::Dragon32, 0},
+      {"/T without tandyrom", {{"dragrom.dgn", rom_image(kDragon32Id)}}, {"/T"}, "Error Reading TANDYROM.DGN",
+       Architecture::Dragon32, 0},
+      {"/64 without d64rom", {{"dragrom.dgn", rom_image(kDragon32Id)}}, {"/64"}, "Error Reading D64ROM.DGN",
+       Architecture::Dragon32, 0},
+      {"/32 without d32rom", {{"dragrom.dgn", rom_image(kCocoId)}}, {"/32"}, "Error Reading D32ROM.DGN",
+       Architecture::Dragon32, 0},
+      {"machine file of another machine", {{"dragrom.dgn", rom_image(kDragon32Id)}, {"d64rom.dgn", rom_image(kCocoId)}},
+       {"/64"}, "ROM File Does Not Agree With Filename", Architecture::Dragon32, 0},
+      {"wrong first byte", {{"dragrom.dgn", {0xA0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}}, {},
+       "Cannot Find ROM File", Architecture::Dragon32, 0},
+      {"empty file", {{"dragrom.dgn", {}}}, {}, "Cannot Find ROM File", Architecture::Dragon32, 0},
+      {"13-byte file", {{"dragrom.dgn", std::vector<uint8_t>(rom_image(0).begin(), rom_image(0).begin() + 13)}}, {},
+       "Cannot Find ROM File", Architecture::Dragon32, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ScratchDirectory directory;
+    for (const auto& [name, bytes] : c.files) write_file(name, bytes);
+    const RunResult result = run(c.arguments);
+    if (!c.fatal_message.empty()) {
+      EXPECT_EQ(result.output, fatal_line(c.fatal_message));
+      continue;
+    }
+    ASSERT_FALSE(result.exited) << result.output;
+    EXPECT_EQ(bus.architecture, c.machine);
+    EXPECT_EQ(bus.address_space[0x9000], c.byte_at_9000);
+    EXPECT_EQ(bus.upper_ram != nullptr, c.machine != Architecture::Dragon32);
+    EXPECT_EQ(bus.second_rom != nullptr, c.machine == Architecture::Dragon64);
+  }
+}
+
+TEST_F(StartupTest, FilesAreFoundInTheCartridgeDirectoryFirstWithoutRegardToCase) {
+  write_file("DRAGROM.dgn", rom_image(kDragon32Id, 0x11));
+  write_file("cartrige/DragRom.DGN", rom_image(kDragon32Id, 0x22));
+  run({});
+  EXPECT_EQ(bus.address_space[0x9000], 0x22);
+}
+
+TEST_F(StartupTest, RomInTheCurrentDirectoryIsUsedWhenTheCartridgeDirectoryLacksIt) {
+  write_file("cartrige/other.dgn", rom_image(kDragon32Id, 0x22));
+  write_file("Dragrom.Dgn", rom_image(kDragon32Id, 0x11));
+  run({});
+  EXPECT_EQ(bus.address_space[0x9000], 0x11);
+}
+
+TEST_F(StartupTest, Dragon64SecondRom) {
+  write_file("dragrom.dgn", rom_image(kDragon64Id));
+  std::vector<uint8_t> second(0x4000, 0x77);
+  write_file("CARTRIGE/d64rom2.dgn", program_file("SECOND  ", 0xC000, second));
+  run({});
+  EXPECT_TRUE(second_rom_loaded);
+  EXPECT_EQ(bus.second_rom[0], 0x77);
+  EXPECT_EQ(bus.second_rom[0x3FF0], '6');
+  EXPECT_EQ(bus.second_rom[0x3FF1], '4');
+  EXPECT_EQ(bus.second_rom[0x3FF2], 0x77);
+}
+
+TEST_F(StartupTest, Dragon64RunsWithoutItsSecondRom) {
+  write_file("dragrom.dgn", rom_image(kDragon64Id));
+  const RunResult result = run({});
+  EXPECT_FALSE(result.exited);
+  EXPECT_FALSE(second_rom_loaded);
+}
+
+TEST_F(StartupTest, OversizedSecondRomAndCartridgeAreCutToTheirMemory) {
+  write_file("dragrom.dgn", rom_image(kDragon64Id));
+  write_file("d64rom2.dgn", program_file("SECOND  ", 0, std::vector<uint8_t>(0x5000, 0x66)));
+  write_file("big.dgn", program_file("BIGCART ", 0xF000, std::vector<uint8_t>(0x2000, 0x99)));
+  const RunResult result = run({"big"});
+  ASSERT_FALSE(result.exited);
+  EXPECT_EQ(bus.address_space[0xFFEF - 4], 0x99);
+  EXPECT_EQ(bus.address_space[0x0000], 0);  // nothing wrapped round to the bottom of memory
+  EXPECT_EQ(cartridge_info.area_start, 0xF000);
+  EXPECT_EQ(cartridge_info.area_end, 0x0FFF);
+}
+
+TEST_F(StartupTest, Cartridges) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* file;
+    std::vector<uint8_t> bytes;
+    std::string shown_name;
+    uint16_t area_start, area_end;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, nullptr, {}, "None", 0xC000, 0xC000},
+      {"default name", {}, "CARTRIGE/cartrige.dgn", program_file("MYCART  ", 0xC000, std::vector<uint8_t>(8192, 1)),
+       "MYCART  ", 0xC000, 0xDFFF},
+      {"named", {"game.dgn"}, "GAME.DGN", program_file("GAMEROM1", 0xC000, {0x4C, 0x4B}), "GAMEROM1", 0xC000, 0xC001},
+      {"no data", {"empty"}, "empty.dgn", program_file("EMPTY   ", 0xC000, {}), "EMPTY   ", 0xC000, 0xBFFF},
+      {"missing named cartridge", {"absent"}, nullptr, {}, "None", 0xC000, 0xC000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ScratchDirectory directory;
+    write_file("dragrom.dgn", rom_image(kDragon32Id));
+    if (c.file) write_file(c.file, c.bytes);
+    ASSERT_FALSE(run(c.arguments).exited);
+    EXPECT_EQ(std::string(cartridge_info.name), c.shown_name);
+    EXPECT_EQ(cartridge_info.area_start, c.area_start);
+    EXPECT_EQ(cartridge_info.area_end, c.area_end);
+  }
+}
+
+TEST_F(StartupTest, WipeClearsRamButNotTheIoPage) {
+  write_file("dragrom.dgn", rom_image(kDragon64Id));
+  run({"/W"});
+  EXPECT_EQ(bus.address_space[0x1234], 0);
+  EXPECT_EQ(bus.upper_ram[0x7FFF], 0);
+  // The service interface's signature bytes are in place.
+  EXPECT_EQ(bus.address_space[0xFFEC], 0xFF);
+  EXPECT_EQ(bus.address_space[0xFFED], 0xE0);
+  EXPECT_EQ(bus.address_space[0xFFEE], 0x00);
+  EXPECT_EQ(bus.address_space[0xFFEF], 0x00);
+}
+
+}  // namespace

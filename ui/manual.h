@@ -1,0 +1,4 @@
+// The reference manual, shown in the text viewer.
+#pragma once
+
+void view_manual();
