@@ -3,6 +3,7 @@
 #include "core/fatal_error.h"
 
 bool trace_on = false;
+uint32_t cycle_count = 0;
 
 void emulator_reset() {}
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 extern bool trace_on;
+// Cycles executed since the last field interrupt point.
+extern uint32_t cycle_count;
 
 void emulator_reset();
 [[noreturn]] void main_loop();

@@ -1,0 +1,589 @@
+#include "core/cpu_operations.h"
+
+#include "core/address_space.h"
+#include "core/cpu_trace_hooks.h"
+#include "core/machine_config.h"
+#include "core/main_loop.h"
+
+namespace {
+
+constexpr uint16_t kSwi3Vector = 0xFFF2;
+constexpr uint16_t kSwi2Vector = 0xFFF4;
+constexpr uint16_t kIrqVector = 0xFFF8;
+constexpr uint16_t kSwiVector = 0xFFFA;
+constexpr uint8_t kWholeRegisterSet = 0xFF;
+constexpr uint8_t kPullCc = 0x01;
+constexpr uint8_t kPullAllButCc = 0xFE;
+constexpr uint8_t kPullPc = 0x80;
+
+DecodeState& ds = decode_state;
+
+inline uint16_t add16(uint16_t a, int b) { return static_cast<uint16_t>(a + b); }
+
+inline uint16_t read_word(uint16_t addr) {
+  return static_cast<uint16_t>(bus_read(addr) << 8 | bus_read(add16(addr, 1)));
+}
+
+inline void write_word(uint16_t addr, uint16_t value) {
+  bus_write(addr, static_cast<uint8_t>(value >> 8));
+  bus_write(add16(addr, 1), static_cast<uint8_t>(value));
+}
+
+inline uint8_t memory_byte() { return bus_read(ds.ea); }
+inline uint16_t memory_word() { return read_word(ds.ea); }
+
+inline void set_nz8(uint8_t result) {
+  cpu.n = result >> 7;
+  cpu.z = result == 0;
+}
+
+inline void set_nz16(uint16_t result) {
+  cpu.n = result >> 15;
+  cpu.z = result == 0;
+}
+
+// r + m + carry_in with every flag an addition sets.
+inline uint8_t add8(uint8_t r, uint8_t m, uint8_t carry_in) {
+  unsigned sum = r + m + carry_in;
+  cpu.c = (sum >> 8) & 1;
+  cpu.v = cpu.c ^ (((r & 0x7F) + (m & 0x7F) + carry_in) >> 7);
+  cpu.h = (((r & 0x0F) + (m & 0x0F) + carry_in) >> 4) & 1;
+  uint8_t result = static_cast<uint8_t>(sum);
+  set_nz8(result);
+  return result;
+}
+
+// r - m - borrow_in; H is left alone, as the processor leaves it undefined.
+inline uint8_t subtract8(uint8_t r, uint8_t m, uint8_t borrow_in) {
+  cpu.c = m + borrow_in > r;
+  cpu.v = cpu.c ^ ((((r & 0x7F) - (m & 0x7F) - borrow_in) >> 7) & 1);
+  uint8_t result = static_cast<uint8_t>(r - m - borrow_in);
+  set_nz8(result);
+  return result;
+}
+
+inline uint16_t subtract16(uint16_t r, uint16_t m) {
+  cpu.c = m > r;
+  cpu.v = cpu.c ^ ((((r & 0x7FFF) - (m & 0x7FFF)) >> 15) & 1);
+  uint16_t result = static_cast<uint16_t>(r - m);
+  set_nz16(result);
+  return result;
+}
+
+// ---- Accumulator and register operations ----
+
+void op_abx() {
+  cpu.x = add16(cpu.x, cpu.b);
+  trace_text("ABX");
+}
+
+void op_add8() {
+  *ds.reg8 = add8(*ds.reg8, memory_byte(), 0);
+  trace_text("ADD");
+}
+
+void op_adc() {
+  *ds.reg8 = add8(*ds.reg8, memory_byte(), cpu.c);
+  trace_text("ADC");
+}
+
+void op_add16() {
+  uint16_t r = *ds.reg16;
+  uint16_t m = memory_word();
+  uint32_t sum = uint32_t{r} + m;
+  cpu.c = (sum >> 16) & 1;
+  cpu.v = cpu.c ^ ((((r & 0x7FFF) + (m & 0x7FFF)) >> 15) & 1);
+  uint16_t result = static_cast<uint16_t>(sum);
+  set_nz16(result);
+  *ds.reg16 = result;
+  trace_text("ADD");
+}
+
+void op_sub8() {
+  *ds.reg8 = subtract8(*ds.reg8, memory_byte(), 0);
+  trace_text("SUB");
+}
+
+void op_sbc() {
+  *ds.reg8 = subtract8(*ds.reg8, memory_byte(), cpu.c);
+  trace_text("SBC");
+}
+
+void op_sub16() {
+  *ds.reg16 = subtract16(*ds.reg16, memory_word());
+  trace_text("SUB");
+}
+
+void op_cmp8() {
+  subtract8(*ds.reg8, memory_byte(), 0);
+  trace_text("CMP");
+}
+
+void op_cmp16() {
+  subtract16(*ds.reg16, memory_word());
+  trace_text("CMP");
+}
+
+// AND and OR also serve ANDCC and ORCC: the write of CC replaces every flag.
+void op_and() {
+  operand_read();
+  ds.value8 &= memory_byte();
+  set_nz8(ds.value8);
+  cpu.v = 0;
+  operand_write();
+  trace_text("AND");
+}
+
+void op_or() {
+  operand_read();
+  ds.value8 |= memory_byte();
+  set_nz8(ds.value8);
+  cpu.v = 0;
+  operand_write();
+  trace_text("OR");
+}
+
+void op_eor() {
+  uint8_t result = *ds.reg8 ^ memory_byte();
+  set_nz8(result);
+  cpu.v = 0;
+  *ds.reg8 = result;
+  trace_text("EOR");
+}
+
+void op_bit() {
+  set_nz8(*ds.reg8 & memory_byte());
+  cpu.v = 0;
+  trace_text("BIT");
+}
+
+void op_ld8() {
+  uint8_t value = memory_byte();
+  set_nz8(value);
+  cpu.v = 0;
+  *ds.reg8 = value;
+  trace_text("LD");
+}
+
+void op_ld16() {
+  uint16_t value = memory_word();
+  set_nz16(value);
+  cpu.v = 0;
+  *ds.reg16 = value;
+  trace_text("LD");
+}
+
+void op_st8() {
+  uint8_t value = *ds.reg8;
+  set_nz8(value);
+  cpu.v = 0;
+  bus_write(ds.ea, value);
+  trace_text("ST");
+}
+
+void op_st16() {
+  uint16_t value = *ds.reg16;
+  set_nz16(value);
+  cpu.v = 0;
+  write_word(ds.ea, value);
+  trace_text("ST");
+}
+
+void op_mul() {
+  cpu.d = static_cast<uint16_t>(cpu.a * cpu.b);
+  cpu.z = cpu.d == 0;
+  cpu.c = cpu.b >> 7;
+  trace_text("MUL");
+}
+
+void op_sex() {
+  cpu.a = (cpu.b & 0x80) ? 0xFF : 0x00;
+  cpu.n = cpu.a >> 7;
+  cpu.z = cpu.d == 0;
+  trace_text("SEX");
+}
+
+// LEAX ,X+ leaves X as it was: the old X, the effective address, replaces the increment.
+void op_lea() {
+  *ds.reg16 = ds.ea;
+  if (ds.selector == SEL_X || ds.selector == SEL_Y) cpu.z = ds.ea == 0;
+  trace_text("LEA");
+}
+
+void op_daa() {
+  uint8_t a = cpu.a;
+  uint8_t low_digit = a & 0x0F;
+  uint8_t low = (cpu.h || low_digit >= 10) ? 0x06 : 0x00;
+  uint8_t high = (cpu.c || a >= 0xA0 || (a >= 0x90 && low_digit >= 10)) ? 0x60 : 0x00;
+  cpu.a = static_cast<uint8_t>(a + low + high);
+  set_nz8(cpu.a);
+  cpu.c = cpu.c | (cpu.a < a);
+  trace_text("DAA");
+}
+
+// ---- Read-modify-write operations on A, B or the memory byte at ea ----
+
+void op_clr() {
+  ds.value8 = 0;
+  operand_write();
+  cpu.n = 0;
+  cpu.z = 1;
+  cpu.v = 0;
+  cpu.c = 0;
+  trace_text("CLR");
+}
+
+void op_tst() {
+  operand_read();
+  set_nz8(ds.value8);
+  cpu.v = 0;
+  trace_text("TST");
+}
+
+void op_com() {
+  operand_read();
+  ds.value8 = static_cast<uint8_t>(~ds.value8);
+  set_nz8(ds.value8);
+  cpu.v = 0;
+  cpu.c = 1;
+  operand_write();
+  trace_text("COM");
+}
+
+void op_neg() {
+  operand_read();
+  uint8_t old = ds.value8;
+  ds.value8 = static_cast<uint8_t>(-old);
+  cpu.c = old != 0;
+  cpu.v = old == 0x80;
+  set_nz8(ds.value8);
+  operand_write();
+  trace_text("NEG");
+}
+
+void op_inc() {
+  operand_read();
+  cpu.v = ds.value8 == 0x7F;
+  ds.value8 = static_cast<uint8_t>(ds.value8 + 1);
+  set_nz8(ds.value8);
+  operand_write();
+  trace_text("INC");
+}
+
+void op_dec() {
+  operand_read();
+  cpu.v = ds.value8 == 0x80;
+  ds.value8 = static_cast<uint8_t>(ds.value8 - 1);
+  set_nz8(ds.value8);
+  operand_write();
+  trace_text("DEC");
+}
+
+void op_lsl() {
+  operand_read();
+  uint8_t old = ds.value8;
+  ds.value8 = static_cast<uint8_t>(old << 1);
+  cpu.c = old >> 7;
+  cpu.v = (old >> 7) ^ ((old >> 6) & 1);
+  set_nz8(ds.value8);
+  operand_write();
+  trace_text("LSL");
+}
+
+void op_rol() {
+  operand_read();
+  uint8_t old = ds.value8;
+  ds.value8 = static_cast<uint8_t>(old << 1 | cpu.c);
+  cpu.c = old >> 7;
+  cpu.v = (old >> 7) ^ ((old >> 6) & 1);
+  set_nz8(ds.value8);
+  operand_write();
+  trace_text("ROL");
+}
+
+void op_lsr() {
+  operand_read();
+  uint8_t old = ds.value8;
+  ds.value8 = old >> 1;
+  cpu.c = old & 1;
+  cpu.n = 0;
+  cpu.z = ds.value8 == 0;
+  operand_write();
+  trace_text("LSR");
+}
+
+void op_asr() {
+  operand_read();
+  uint8_t old = ds.value8;
+  ds.value8 = static_cast<uint8_t>((old >> 1) | (old & 0x80));
+  cpu.c = old & 1;
+  set_nz8(ds.value8);
+  operand_write();
+  trace_text("ASR");
+}
+
+void op_ror() {
+  operand_read();
+  uint8_t old = ds.value8;
+  ds.value8 = static_cast<uint8_t>((old >> 1) | (cpu.c << 7));
+  cpu.c = old & 1;
+  set_nz8(ds.value8);
+  operand_write();
+  trace_text("ROR");
+}
+
+// ---- Flow of control ----
+
+constexpr const char* kBranchTexts[16] = {
+    "BRA", "BRN", "BHI", "BLS", "BHS", "BLO", "BNE", "BEQ",
+    "BVC", "BVS", "BPL", "BMI", "BGE", "BLT", "BGT", "BLE",
+};
+
+// The condition of the conditional branches $21-$2F; an odd opcode tests the
+// opposite of the even one before it.
+bool branch_condition(uint8_t opcode) {
+  bool condition;
+  switch (opcode & 0x0E) {
+    case 0x2: condition = !cpu.c && !cpu.z; break;  // BHI
+    case 0x4: condition = !cpu.c; break;            // BHS
+    case 0x6: condition = !cpu.z; break;            // BNE
+    case 0x8: condition = !cpu.v; break;            // BVC
+    case 0xA: condition = !cpu.n; break;            // BPL
+    case 0xC: condition = cpu.n == cpu.v; break;    // BGE
+    case 0xE: condition = !cpu.z && cpu.n == cpu.v; break;  // BGT
+    default: condition = true; break;               // BRA
+  }
+  return (opcode & 1) ? !condition : condition;
+}
+
+void push_return_address() {
+  ds.return_addr = cpu.pc;
+  cpu.s = add16(cpu.s, -2);
+  write_word(cpu.s, cpu.pc);
+}
+
+void op_branch() {
+  constexpr uint8_t kBsr = 0x8D, kLbsr = 0x17, kLastJmp = 0x90;
+  const uint8_t opcode = ds.opcode;
+  const char* text;
+  ds.taken = true;
+  if (ds.entry->mode == MODE_RELATIVE) {
+    if (opcode == kBsr || opcode == kLbsr) {
+      push_return_address();
+      text = "BSR";
+    } else if (opcode >= 0x21 && opcode <= 0x2F) {
+      ds.taken = branch_condition(opcode);
+      text = kBranchTexts[opcode & 0x0F];
+    } else {
+      text = "BRA";
+    }
+  } else if (opcode <= kLastJmp) {
+    text = "JMP";
+  } else {
+    push_return_address();
+    text = "JSR";
+  }
+  if (ds.taken) cpu.pc = ds.ea;
+  trace_text(text);
+}
+
+void op_rts() {
+  cpu.pc = read_word(cpu.s);
+  cpu.s = add16(cpu.s, 2);
+  trace_text("RTS");
+}
+
+void op_rti() {
+  ds.selector = SEL_S;
+  select_operand();
+  ds.operand1 = kPullCc;
+  pull_registers();
+  ds.operand1 = cpu.e ? kPullAllButCc : kPullPc;
+  pull_registers();
+}
+
+void op_swi() {
+  cpu.e = 1;
+  ds.selector = SEL_S;
+  select_operand();
+  ds.operand1 = kWholeRegisterSet;
+  push_registers();
+  trace_text("SWI");
+  if (ds.page2) {
+    cpu.pc = read_word(kSwi2Vector);
+    trace_text("2");
+  } else if (ds.page3) {
+    cpu.pc = read_word(kSwi3Vector);
+    trace_text("3");
+  } else {
+    cpu.i = 1;
+    cpu.f = 1;
+    cpu.pc = read_word(kSwiVector);
+  }
+}
+
+// CWAI and SYNC end the field at once, so the field interrupt comes right after them.
+void op_cwai() {
+  cc_unpack(cc_pack() & ds.operand1);
+  cycle_count = options.cycles_per_irq;
+  trace_text("CWAI");
+}
+
+void op_sync() {
+  cycle_count = options.cycles_per_irq;
+  trace_text("SYNC");
+}
+
+void op_reset() {
+  cpu_reset();
+  trace_text("_RESET");
+}
+
+void op_nop() { trace_text("NOP"); }
+
+void op_illegal() { trace_text("ILLEGAL OPCODE"); }
+
+// ---- Register transfers ----
+
+inline uint8_t post_byte_first() { return ds.operand1 >> 4; }
+inline uint8_t post_byte_second() { return ds.operand1 & 0x0F; }
+
+void op_tfr() {
+  uint8_t source = post_byte_first();
+  ds.selector = source;
+  select_operand();
+  if (trace_on) [[unlikely]] trace_transfer_text("TFR ");
+  if (ds.is_wide) {
+    ds.operand_word = *ds.reg16;
+  } else {
+    reg8_read_wide();
+  }
+  ds.selector = post_byte_second();
+  select_operand();
+  if (ds.is_wide) {
+    *ds.reg16 = ds.operand_word;
+  } else {
+    ds.value8 = static_cast<uint8_t>(ds.operand_word);
+    reg8_write();
+  }
+}
+
+void op_exg() {
+  const uint8_t first = post_byte_first();
+  const uint8_t second = post_byte_second();
+  ds.selector = first;
+  select_operand();
+  if (trace_on) [[unlikely]] trace_transfer_text("EXG ");
+  const bool first_wide = ds.is_wide;
+  uint16_t* const first_reg16 = ds.reg16;
+  if (!first_wide) reg8_read_wide();
+  const uint16_t first_value = first_wide ? *first_reg16 : ds.operand_word;
+
+  ds.selector = second;
+  select_operand();
+  if (first_wide && ds.is_wide) {
+    *first_reg16 = *ds.reg16;
+    *ds.reg16 = first_value;
+  } else if (ds.is_wide) {
+    // First 8-bit, second 16-bit.
+    uint16_t* const second_reg16 = ds.reg16;
+    ds.value8 = static_cast<uint8_t>(*second_reg16);
+    ds.selector = first;
+    select_operand();
+    reg8_write();
+    *second_reg16 = first_value;
+  } else {
+    // Second 8-bit: it takes the first's low byte; the first takes $FF00 + the second's old byte.
+    reg8_read_wide();
+    const uint16_t second_value = ds.operand_word;
+    ds.value8 = static_cast<uint8_t>(first_value);
+    reg8_write();
+    if (first_wide) {
+      *first_reg16 = second_value;
+    } else {
+      ds.selector = first;
+      select_operand();
+      ds.value8 = static_cast<uint8_t>(second_value);
+      reg8_write();
+    }
+  }
+  ds.selector = second;
+  select_operand();
+}
+
+}  // namespace
+
+// ---- Stack transfers ----
+
+void push_registers() {
+  const uint8_t mask = ds.operand1;
+  uint16_t& sp = *ds.reg16;
+  const uint16_t start = sp;
+  const bool on_s = ds.selector == SEL_S;
+  auto push_word = [&sp](uint16_t value) {
+    sp = add16(sp, -2);
+    write_word(sp, value);
+  };
+  auto push_byte = [&sp](uint8_t value) {
+    sp = add16(sp, -1);
+    bus_write(sp, value);
+  };
+  if (mask & 0x80) push_word(cpu.pc);
+  if (mask & 0x40) push_word(on_s ? cpu.u : cpu.s);
+  if (mask & 0x20) push_word(cpu.y);
+  if (mask & 0x10) push_word(cpu.x);
+  if (mask & 0x08) push_byte(cpu.dp);
+  if (mask & 0x04) push_byte(cpu.b);
+  if (mask & 0x02) push_byte(cpu.a);
+  if (mask & 0x01) push_byte(cc_pack());
+  ds.cycles += static_cast<uint16_t>(start - sp);
+  if (trace_on) [[unlikely]] trace_stack_text(true, mask, on_s);
+}
+
+void pull_registers() {
+  const uint8_t mask = ds.operand1;
+  uint16_t& sp = *ds.reg16;
+  const uint16_t start = sp;
+  const bool on_s = ds.selector == SEL_S;
+  auto pull_word = [&sp]() {
+    uint16_t value = read_word(sp);
+    sp = add16(sp, 2);
+    return value;
+  };
+  auto pull_byte = [&sp]() {
+    uint8_t value = bus_read(sp);
+    sp = add16(sp, 1);
+    return value;
+  };
+  if (mask & 0x01) cc_unpack(pull_byte());
+  if (mask & 0x02) cpu.a = pull_byte();
+  if (mask & 0x04) cpu.b = pull_byte();
+  if (mask & 0x08) cpu.dp = pull_byte();
+  if (mask & 0x10) cpu.x = pull_word();
+  if (mask & 0x20) cpu.y = pull_word();
+  if (mask & 0x40) {
+    uint16_t value = pull_word();
+    (on_s ? cpu.u : cpu.s) = value;
+  }
+  if (mask & 0x80) cpu.pc = pull_word();
+  ds.cycles += static_cast<uint16_t>(sp - start);
+  if (trace_on) [[unlikely]] trace_stack_text(false, mask, on_s);
+}
+
+void cpu_irq() {
+  cpu.e = 1;
+  ds.selector = SEL_S;
+  select_operand();
+  ds.operand1 = kWholeRegisterSet;
+  push_registers();
+  cpu.i = 1;
+  cpu.pc = read_word(kIrqVector);
+}
+
+const OperationHandler operation_handlers[kOperationCount] = {
+    op_abx, op_adc,  op_add8, op_add16, op_and,  op_asr,    op_bit, op_clr,   op_cmp8, op_cmp16,
+    op_com, op_cwai, op_daa,  op_dec,   op_eor,  op_exg,    op_inc, op_branch, op_ld8, op_ld16,
+    op_lea, op_lsl,  op_lsr,  op_mul,   op_neg,  op_nop,    op_or,  push_registers, pull_registers, op_rol,
+    op_ror, op_rti,  op_rts,  op_sbc,   op_sex,  op_st8,    op_st16, op_sub8, op_sub16, op_swi,
+    op_sync, op_tfr, op_tst,  op_reset, op_illegal,
+};
