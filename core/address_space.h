@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "core/machine_config.h"
+#include "hardware/video_display.h"
 
 constexpr uint32_t kAddressSpaceSize = 65520;  // $0000-$FFEF; $FFF0-$FFFF have no storage
 constexpr uint32_t kUpperRamSize = 32768;
@@ -22,3 +23,20 @@ extern BusState bus;
 
 uint8_t mem_read(uint16_t addr);
 void mem_write(uint16_t addr, uint8_t value);
+
+// Fast paths for the processor, with the same effect as mem_read and mem_write.
+// RAM below $8000 is the same on every machine and map; writes need the full
+// path only for the shown video window and the side-channel bytes below $0200
+// (cursor address, letter case flag, tape name).
+inline uint8_t bus_read(uint16_t addr) {
+  if (addr < 0x8000) [[likely]] return bus.address_space[addr];
+  return mem_read(addr);
+}
+
+inline void bus_write(uint16_t addr, uint8_t value) {
+  if (addr >= 0x0200 && addr < 0x8000 && (addr < display.display_start || addr > display.display_end)) [[likely]] {
+    bus.address_space[addr] = value;
+    return;
+  }
+  mem_write(addr, value);
+}
