@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -96,13 +97,20 @@ void store_byte(uint8_t byte) {
   image.sample_count += byte_sample_count(byte, *settings.waveform);
 }
 
+// A directory is refused as DOS would refuse to open it.
+std::FILE* open_cassette(const std::string& name) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name, ignored)) return nullptr;
+  return std::fopen(name.c_str(), "rb");
+}
+
 // The first byte must be a leader byte; it only identifies the file and is not
 // played. The end of the file is stored as $FF, eight short cycles that close
 // the recording, and counts towards the size limit.
 void read_cassette(const std::string& name) {
   image.bytes.reset(new (std::nothrow) uint8_t[settings.input_limit]);
   if (!image.bytes) fail("Cannot allocate memory.");
-  std::FILE* in = std::fopen(name.c_str(), "rb");
+  std::FILE* in = open_cassette(name);
   if (!in) fail("Failed to open " + name + "!");
   if (std::getc(in) != cassette_leader_byte) fail("Not a valid .cas file.");
   for (int c = 0; c != EOF;) {
