@@ -1,0 +1,10 @@
+// The frontend without a window, for tests and scripted runs, configured from
+// the environment so that the command line stays the emulator's:
+// ORVELLE_KEYS holds a key script (key_script.h), typed one step per poll;
+// ORVELLE_FIELDS=N presses F10 at the Nth poll, a safety stop for scripts.
+// A setting that cannot be read is reported once on standard error and ignored.
+#pragma once
+
+void headless_start();
+void headless_pump_input();
+void headless_stop();

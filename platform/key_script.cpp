@@ -1,0 +1,217 @@
+#include "platform/key_script.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+constexpr PcKey kLeftShift = {0x2A, false};
+
+// The keys of the main block, with the character each types alone and with Shift.
+struct TypingKey {
+  char plain;
+  char shifted;
+  uint8_t code;
+};
+constexpr TypingKey kTypingKeys[] = {
+    {'`', '~', 0x29},  {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05},
+    {'5', '%', 0x06},  {'6', '^', 0x07},  {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A},
+    {'0', ')', 0x0B},  {'-', '_', 0x0C},  {'=', '+', 0x0D}, {'q', 'Q', 0x10}, {'w', 'W', 0x11},
+    {'e', 'E', 0x12},  {'r', 'R', 0x13},  {'t', 'T', 0x14}, {'y', 'Y', 0x15}, {'u', 'U', 0x16},
+    {'i', 'I', 0x17},  {'o', 'O', 0x18},  {'p', 'P', 0x19}, {'[', '{', 0x1A}, {']', '}', 0x1B},
+    {'\\', '|', 0x2B}, {'a', 'A', 0x1E},  {'s', 'S', 0x1F}, {'d', 'D', 0x20}, {'f', 'F', 0x21},
+    {'g', 'G', 0x22},  {'h', 'H', 0x23},  {'j', 'J', 0x24}, {'k', 'K', 0x25}, {'l', 'L', 0x26},
+    {';', ':', 0x27},  {'\'', '"', 0x28}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
+    {'v', 'V', 0x2F},  {'b', 'B', 0x30},  {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
+    {'.', '>', 0x34},  {'/', '?', 0x35},  {' ', ' ', 0x39},
+};
+
+struct NamedKey {
+  const char* name;
+  PcKey key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", {0x1C, false}}, {"Esc", {0x01, false}},  {"Up", {0x48, true}},          {"Down", {0x50, true}},
+    {"Left", {0x4B, true}},   {"Right", {0x4D, true}}, {"Home", {0x47, true}},        {"End", {0x4F, true}},
+    {"PgUp", {0x49, true}},   {"PgDn", {0x51, true}},  {"Ins", {0x52, true}},         {"Del", {0x53, true}},
+    {"Backspace", {0x0E, false}}, {"Tab", {0x0F, false}},
+    {"F1", {0x3B, false}}, {"F2", {0x3C, false}}, {"F3", {0x3D, false}}, {"F4", {0x3E, false}},
+    {"F5", {0x3F, false}}, {"F6", {0x40, false}}, {"F7", {0x41, false}}, {"F8", {0x42, false}},
+    {"F9", {0x43, false}}, {"F10", {0x44, false}},
+};
+
+constexpr NamedKey kModifiers[] = {
+    {"Shift+", kLeftShift},
+    {"Ctrl+", {0x1D, false}},
+    {"Alt+", {0x38, false}},
+};
+
+const TypingKey* find_typing_key(char c) {
+  for (const TypingKey& key : kTypingKeys) {
+    if (key.plain == c || key.shifted == c) return &key;
+  }
+  return nullptr;
+}
+
+const NamedKey* find_named_key(std::string_view name) {
+  for (const NamedKey& key : kNamedKeys) {
+    if (name.size() == std::string_view(key.name).size() && strncasecmp(name.data(), key.name, name.size()) == 0) {
+      return &key;
+    }
+  }
+  return nullptr;
+}
+
+// Takes one modifier name off the front of text.
+const NamedKey* take_modifier(std::string_view& text) {
+  for (const NamedKey& modifier : kModifiers) {
+    const std::string_view name(modifier.name);
+    if (text.size() > name.size() && strncasecmp(text.data(), name.data(), name.size()) == 0) {
+      text.remove_prefix(name.size());
+      return &modifier;
+    }
+  }
+  return nullptr;
+}
+
+void add_step(KeyScript& script, ScriptStep step) { script.steps.push_back(std::move(step)); }
+
+void add_pause(KeyScript& script, long polls) {
+  if (polls > 0) add_step(script, {ScriptAction::Pause, {}, polls, {}});
+}
+
+// A character typed alone; with modifiers a letter names its key, so that
+// {Ctrl+B} is Ctrl and the B key without Shift.
+bool add_character(KeyScript& script, std::vector<PcKey> modifiers, char c) {
+  const TypingKey* key = find_typing_key(c);
+  if (!key) return false;
+  const bool names_a_key = !modifiers.empty() && std::isalpha(static_cast<unsigned char>(c));
+  if (c != key->plain && !names_a_key) modifiers.push_back(kLeftShift);
+  key_script_add_keystroke(script, modifiers, {key->code, false});
+  return true;
+}
+
+bool parse_count(std::string_view digits, long& count) {
+  if (digits.empty() || digits.size() > 9) return false;
+  count = 0;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    count = count * 10 + (c - '0');
+  }
+  return true;
+}
+
+// Screen dumps go to the current directory under a plain name, so a script
+// cannot write anywhere else.
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+bool starts_with_word(std::string_view text, std::string_view word) {
+  return text.size() > word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0 &&
+         text[word.size()] == ' ';
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// What the braces hold; false when it means nothing.
+bool parse_braces(std::string_view inside, KeyScript& script) {
+  if (starts_with_word(inside, "wait")) {
+    long polls = 0;
+    if (!parse_count(trim(inside.substr(4)), polls)) return false;
+    add_pause(script, polls);
+    return true;
+  }
+  if (starts_with_word(inside, "screen")) {
+    const std::string_view name = trim(inside.substr(6));
+    if (!is_plain_file_name(name)) return false;
+    add_step(script, {ScriptAction::Screen, {}, 0, std::string(name)});
+    return true;
+  }
+  std::vector<PcKey> modifiers;
+  while (const NamedKey* modifier = take_modifier(inside)) modifiers.push_back(modifier->key);
+  if (const NamedKey* named = find_named_key(inside)) {
+    key_script_add_keystroke(script, modifiers, named->key);
+    return true;
+  }
+  return inside.size() == 1 && add_character(script, modifiers, inside.front());
+}
+
+}  // namespace
+
+void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modifiers, PcKey key) {
+  for (const PcKey& modifier : modifiers) add_step(script, {ScriptAction::Press, modifier, 0, {}});
+  add_step(script, {ScriptAction::Press, key, 0, {}});
+  add_pause(script, kKeyHoldPolls);
+  add_step(script, {ScriptAction::Release, key, 0, {}});
+  for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
+    add_step(script, {ScriptAction::Release, *modifier, 0, {}});
+  }
+  add_pause(script, kKeyGapPolls);
+}
+
+namespace {
+
+// Reads the script into steps; returns the offending text's message, or "" when all was read.
+std::string read_script(const std::string& text, KeyScript& script) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != '{') {
+      if (!add_character(script, {}, text[at])) return "cannot type \"" + text.substr(at, 1) + "\"";
+      ++at;
+      continue;
+    }
+    // The brace's contents are at least one character, so "{}}" holds "}".
+    const size_t close = text.find('}', at + 2);
+    if (close == std::string::npos) return "no closing brace in \"" + text.substr(at) + "\"";
+    if (!parse_braces(std::string_view(text).substr(at + 1, close - at - 1), script)) {
+      return "cannot read \"" + text.substr(at, close + 1 - at) + "\"";
+    }
+    at = close + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool key_script_parse(const std::string& text, KeyScript& script, std::string& error) {
+  script = KeyScript{};
+  error = read_script(text, script);
+  if (error.empty()) return true;
+  script = KeyScript{};
+  return false;
+}
+
+void key_script_run_poll(KeyScript& script, ScreenWriter write_screen) {
+  while (script.next < script.steps.size()) {
+    const ScriptStep& step = script.steps[script.next];
+    switch (step.action) {
+      case ScriptAction::Pause:
+        if (script.pause_left == 0) script.pause_left = step.polls;
+        if (--script.pause_left == 0) ++script.next;
+        return;
+      case ScriptAction::Press:
+        keyboard_press(step.key);
+        break;
+      case ScriptAction::Release:
+        keyboard_release(step.key);
+        break;
+      case ScriptAction::Screen:
+        write_screen(step.name);
+        break;
+    }
+    ++script.next;
+  }
+}
+
+bool key_script_finished(const KeyScript& script) { return script.next >= script.steps.size(); }

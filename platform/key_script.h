@@ -1,0 +1,45 @@
+// Key scripts: text that the headless frontend types on the PC keyboard.
+// Plain characters are typed as a US keyboard types them (Shift added where
+// needed); braces hold the rest: named keys ({Enter} {Esc} {Up} {Down}
+// {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del} {Backspace} {Tab}
+// {F1}..{F10}), keys with modifiers ({Shift+F1} {Ctrl+B} {Alt+F9}), a pause
+// ({wait N}, N polls) and a screen dump ({screen NAME}). "{{}" types a brace.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/keyboard_port.h"
+
+enum class ScriptAction : uint8_t { Press, Release, Pause, Screen };
+
+struct ScriptStep {
+  ScriptAction action;
+  PcKey key = {};    // Press, Release
+  long polls = 0;    // Pause: at least 1
+  std::string name;  // Screen: the dump's file name without its extension
+};
+
+// Each key is held for a few polls and then released, with a gap before the
+// next one, so that the BIOS and a program scanning the keys held both see it.
+constexpr long kKeyHoldPolls = 3;
+constexpr long kKeyGapPolls = 3;
+
+struct KeyScript {
+  std::vector<ScriptStep> steps;
+  size_t next = 0;       // the step to run
+  long pause_left = 0;   // polls still to wait in the pause at next
+};
+
+// Reads a script into steps. On a syntax error returns false and sets error
+// to a message that quotes the offending text.
+bool key_script_parse(const std::string& text, KeyScript& script, std::string& error);
+
+// Adds the steps that type key with the modifier keys held around it.
+void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modifiers, PcKey key);
+
+// One poll of the script: runs its presses, releases and screen dumps up to
+// the next pause, and one poll of that pause.
+using ScreenWriter = void (*)(const std::string& name);
+void key_script_run_poll(KeyScript& script, ScreenWriter write_screen);
+
+bool key_script_finished(const KeyScript& script);
