@@ -84,7 +84,8 @@ void render_byte(uint8_t value, uint16_t addr) {
 }
 
 void place_cursor() {
-  if (!text_shown()) return;
+  // Start-up sets the text screen up before the emulated memory exists.
+  if (!text_shown() || !bus.address_space) return;
   const uint16_t cursor_word_at = static_cast<uint16_t>(cpu.dp * 256 + 0x88);
   const uint16_t word = bus.address_space[cursor_word_at] << 8 | bus.address_space[cursor_word_at + 1];
   const uint8_t high = word >> 8;

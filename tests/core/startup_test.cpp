@@ -36,6 +36,11 @@ std::vector<uint8_t> rom_image(uint8_t identification, uint8_t fill = 0x12, uint
   return program_file("ROMIMAGE", load_address, data);
 }
 
+std::vector<uint8_t> first_bytes(std::vector<uint8_t> bytes, size_t count) {
+  bytes.resize(count);
+  return bytes;
+}
+
 struct RunResult {
   bool exited;
   std::string output;
@@ -273,7 +278,7 @@ TEST_F(StartupTest, RomSelection) {
       {"wrong first byte", {{"dragrom.dgn", {0xA0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}}, {},
        "Cannot Find ROM File", Architecture::Dragon32, 0},
       {"empty file", {{"dragrom.dgn", {}}}, {}, "Cannot Find ROM File", Architecture::Dragon32, 0},
-      {"13-byte file", {{"dragrom.dgn", std::vector<uint8_t>(rom_image(0).begin(), rom_image(0).begin() + 13)}}, {},
+      {"13-byte file", {{"dragrom.dgn", first_bytes(rom_image(kDragon32Id), 13)}}, {},
        "Cannot Find ROM File", Architecture::Dragon32, 0},
   };
   for (const Case& c : cases) {
