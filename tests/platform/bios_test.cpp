@@ -1,0 +1,89 @@
+#include "platform/bios.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "support/test_support.h"
+
+namespace {
+
+class Bios : public ::testing::Test {
+ protected:
+  void SetUp() override { bios_reset(); }
+  void TearDown() override { bios_reset(); }
+};
+
+TEST_F(Bios, EquipmentWordCountsPortsAndShowsTheGameAdapterInBit8) {
+  struct Case {
+    int parallel, serial;
+    bool game;
+    uint16_t word;
+  };
+  const Case cases[] = {
+      {0, 0, false, 0x0100},
+      {1, 0, false, 0x4100},
+      {0, 2, true, 0x1400},
+      {3, 4, true, 0xD800},
+  };
+  for (const Case& c : cases) {
+    bios_set_equipment(c.parallel, c.serial, c.game);
+    const uint16_t word = bios_equipment_word();
+    EXPECT_EQ(word, c.word) << c.parallel << " " << c.serial << " " << c.game;
+    EXPECT_EQ(word >> 14, c.parallel);
+    EXPECT_EQ((word >> 9) & 7, c.serial);
+    EXPECT_EQ((word & 0x0100) == 0, c.game);
+  }
+}
+
+TEST_F(Bios, MissingPortsReportFailureInTheirStatus) {
+  bios_set_equipment(0, 0, false);
+  for (int port : {-1, 0, 1, 2, 7}) {
+    const uint8_t printer = bios_printer_write(port, 'A');
+    EXPECT_EQ(printer & (kPrinterTimeout | kPrinterIoError), kPrinterTimeout | kPrinterIoError) << port;
+    EXPECT_EQ(printer & kPrinterSelected, 0) << port;
+    EXPECT_EQ(bios_printer_init(port) & kPrinterTimeout, kPrinterTimeout) << port;
+    EXPECT_TRUE(bios_serial_init(port, 0xE3) & kSerialTimeout) << port;
+    EXPECT_TRUE(bios_serial_write(port, 'A') & kSerialTimeout) << port;
+    EXPECT_TRUE(bios_serial_status(port) & kSerialTimeout) << port;
+  }
+}
+
+TEST_F(Bios, PrinterThatTakesBytesWithoutStatusLinesIsReady) {
+  ScratchDirectory scratch;
+  bios_set_equipment(1, 0, false);
+  bios_ports.parallel_devices[0] = (scratch.path() / "printer").string();
+  write_file(bios_ports.parallel_devices[0], {});
+  EXPECT_EQ(bios_printer_write(0, 'O'), kPrinterSelected | kPrinterNotBusy);
+  EXPECT_EQ(bios_printer_write(0, 'K'), kPrinterSelected | kPrinterNotBusy);
+  bios_reset();  // closes the port
+  EXPECT_EQ(read_file(scratch.path() / "printer"), (std::vector<uint8_t>{'O', 'K'}));
+}
+
+TEST_F(Bios, SerialPortThatIsNoLineCannotBeInitialised) {
+  ScratchDirectory scratch;
+  bios_set_equipment(0, 1, false);
+  bios_ports.serial_devices[0] = (scratch.path() / "line").string();
+  write_file(bios_ports.serial_devices[0], {});
+  EXPECT_TRUE(bios_serial_init(0, 0xA3) & kSerialTimeout);
+  EXPECT_FALSE(bios_serial_write(0, 'A') & kSerialTimeout);
+}
+
+TEST_F(Bios, JoystickServiceReturnsWhatTheFrontendSet) {
+  bios_set_joystick({{100, 200, 300, 400}, 0x05});  // buttons A1 and B1 pressed
+  EXPECT_EQ(bios_joystick_read(0), 100);
+  EXPECT_EQ(bios_joystick_read(3), 400);
+  EXPECT_EQ(bios_joystick_read(4), 0);
+  EXPECT_EQ(bios_joystick_buttons(), 0xA0);  // active low in bits 4-7
+  bios_reset();
+  EXPECT_EQ(bios_joystick_buttons(), 0xF0);
+}
+
+TEST_F(Bios, ClockComesFromTheSystemUnlessATestSetsOne) {
+  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  EXPECT_LE(bios_clock_seconds() - now, 1u);
+  bios_set_clock_source([] { return uint32_t{42}; });
+  EXPECT_EQ(bios_clock_seconds(), 42u);
+}
+
+}  // namespace
