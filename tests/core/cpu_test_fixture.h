@@ -14,9 +14,10 @@
 #include "hardware/video_display.h"
 
 class MachineTest : public ::testing::Test {
- protected:
+ public:
   static constexpr uint16_t kProgram = 0x1000;
 
+ protected:
   void SetUp() override {
     bus = BusState{};
     bus.address_space = new uint8_t[kAddressSpaceSize]();
