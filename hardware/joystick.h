@@ -1,0 +1,19 @@
+// The emulated joysticks and fire buttons, from the PC game port, the mouse
+// or the cursor keys.
+#pragma once
+#include <cstdint>
+
+struct JoystickState {
+  uint32_t joy_x = 63;
+  uint32_t joy_y = 63;
+  uint8_t joy_read_count = 28;
+  bool joy_digital = false;
+};
+
+extern JoystickState joystick;
+
+// Samples the position into joy_x and joy_y and writes the four joystick
+// bytes (X, Y, X, Y) from addr.
+void joystick_update(uint16_t addr);
+// Rewrites the button byte $FF1F (bit 0 and bit 1, 0 = pressed).
+void buttons_update();
