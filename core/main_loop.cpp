@@ -4,6 +4,7 @@
 
 bool trace_on = false;
 uint32_t cycle_count = 0;
+LoopState loop;
 
 void emulator_reset() {}
 

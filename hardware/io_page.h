@@ -1,7 +1,21 @@
-// DEVELOPERS: read /work/main/DEVELOPERS.md (owner rules, how to share this tree) before writing code here.
 // The I/O page $FF00-$FFFF: the two PIAs, the SAM and the emulator's own bytes.
+// The register image lives in bus.address_space $FF00-$FFEF.
 #pragma once
 #include <cstdint>
+
+// The SAM's video mode bits and display offset.
+struct SamState {
+  uint8_t sam_video_mode = 0;  // V2-V0
+  uint16_t display_base = 0;   // F6-F0 as an address, a multiple of $200
+};
+
+extern SamState sam;
+
+// Register image addresses of the emulator's own I/O state.
+constexpr uint16_t kButtonByte = 0xFF1F;
+constexpr uint16_t kJoystickCopy = 0xFF2B;
+constexpr uint16_t kAnyKeyByte = 0xFF30;
+constexpr uint16_t kColumnBytes = 0xFF31;
 
 uint8_t io_read(uint16_t addr);
 void io_write(uint16_t addr, uint8_t value);

@@ -3,6 +3,7 @@
 #include "core/address_space.h"
 #include "core/cpu_state.h"
 #include "core/main_loop.h"
+#include "hardware/io_page.h"
 #include "platform/console.h"
 
 DisplayState display;
@@ -92,4 +93,30 @@ void place_cursor() {
   if (high < (display.display_start >> 8) || high > (display.display_end >> 8)) return;
   const int row = static_cast<uint16_t>(word - display.display_start) >> 5;
   console_goto((word & 0x1F) + 1, row + 1);
+}
+
+// The text mode only, until the graphics modes arrive.
+void display_set_vdg(uint8_t value) {
+  display.wanted_css = value >> 3 & 1;
+  if (value < 0x80) display.wanted_mode = kTextMode;
+  loop.fields_since_sam_write = 0;
+}
+
+void display_init(bool) {
+  display.shown_mode = kTextMode;
+  display.display_start = sam.display_base;
+  display.display_end = static_cast<uint16_t>(display.display_start + 0x1FF);
+  redraw_screen();
+}
+
+void display_check() {
+  if (sam.display_base != display.display_start) display_init(false);
+}
+
+void redraw_screen() {
+  for (uint32_t addr = display.display_start;; ++addr) {
+    const uint16_t at = static_cast<uint16_t>(addr);
+    render_byte(at < kAddressSpaceSize ? bus.address_space[at] : 0, at);
+    if (at == display.display_end) break;
+  }
 }

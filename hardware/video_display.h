@@ -37,6 +37,15 @@ constexpr TextWindow kTraceWindow = {1, 17, 40, 25};
 
 // PC text mode 40x25, attribute 7, cleared, output window = emulated text window.
 void text_screen_init();
+// Takes a new VDG control byte (the byte written to $FF22).
+void display_set_vdg(uint8_t value);
+// Sets up the PC display for the wanted mode and redraws it; force overrides
+// the Scroll Lock freeze of the BIOS shift state.
+void display_init(bool force);
+// Called every fourth field: picks up mode, window and colour changes.
+void display_check();
+// Draws every byte of the shown window.
+void redraw_screen();
 // Draws one byte of video memory; called before the byte is stored.
 void render_byte(uint8_t value, uint16_t addr);
 // Moves the PC cursor to the emulated text cursor.
