@@ -1,0 +1,3 @@
+#include "core/trace_display.h"
+
+void trace_begin() {}
