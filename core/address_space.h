@@ -1,4 +1,3 @@
-// DEVELOPERS: read /work/main/DEVELOPERS.md (owner rules, how to share this tree) before writing code here.
 // The emulated 64 KB address space: RAM, ROM, cartridge area, the 64 KB
 // machines' upper RAM bank and second ROM, and the I/O page.
 #pragma once

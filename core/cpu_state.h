@@ -1,4 +1,3 @@
-// DEVELOPERS: read /work/main/DEVELOPERS.md (owner rules, how to share this tree) before writing code here.
 // The MC6809 register file.
 #pragma once
 #include <bit>

@@ -8,6 +8,7 @@
 #include "core/address_space.h"
 #include "core/fatal_error.h"
 #include "core/main_loop.h"
+#include "hardware/io_page.h"
 #include "hardware/keyboard.h"
 #include "hardware/video_display.h"
 #include "media/dgn_loader.h"
@@ -360,4 +361,6 @@ void startup(int argc, char** argv) {
   console_set_line_wrap(LineWrap::SameRow);
   write_service_bytes();
   emulator_reset();
+  sam.display_base = 0x0400;
+  display_init(true);
 }

@@ -8,5 +8,11 @@ struct VirtualCassette {
 
 extern VirtualCassette cassette;
 
+// The ROM's cassette routines, done here on the processor's registers:
+// the next recorded bit into the carry flag, the next byte into A, and A
+// appended to the output file.
+void cassette_read_bit();
+void cassette_read_byte();
+void cassette_write_byte();
 // Closes the cassette file; with force set whatever its mode.
 void cassette_close(bool force);
