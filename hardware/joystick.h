@@ -8,6 +8,12 @@ struct JoystickState {
   uint32_t joy_y = 63;
   uint8_t joy_read_count = 28;
   bool joy_digital = false;
+  // The smallest and largest raw game-port readings seen since start.
+  uint16_t joy_min_x = 10000, joy_min_y = 10000;
+  uint16_t joy_max_x = 0, joy_max_y = 0;
+  // Mouse detection runs once: both false until then.
+  bool mouse_absent = false;
+  bool mouse_ready = false;
 };
 
 extern JoystickState joystick;
@@ -17,3 +23,5 @@ extern JoystickState joystick;
 void joystick_update(uint16_t addr);
 // Rewrites the button byte $FF1F (bit 0 and bit 1, 0 = pressed).
 void buttons_update();
+// Whether a mouse driver is there; the first call resets it and sets its ranges.
+bool mouse_detect();

@@ -1,25 +1,358 @@
 #include "hardware/keyboard.h"
 
+#include <array>
+
+#include "core/address_space.h"
+#include "core/cpu_state.h"
+#include "core/machine_config.h"
+#include "core/main_loop.h"
+#include "hardware/io_page.h"
 #include "platform/bios.h"
+#include "platform/frontend.h"
+#include "ui/function_keys.h"
 
 KeyboardState keyboard;
 bool key_hook_active = false;
 
-void install_key_hook() {}
-void remove_key_hook() {}
-void build_hardware_matrix() {}
-void refresh_bios_matrix() {}
+namespace {
 
-// Until the keyboard is complete only the main loop's command keys are translated.
-uint8_t read_bios_key(bool) {
-  const uint16_t key = bios_read_key();
-  switch (key >> 8) {
-    case 0x43: return 0x85;
-    case 0x44: return 0x86;
-    case 0x70: return 0x8B;
+constexpr uint8_t kPrefixByte = 0xE0;
+constexpr uint8_t kBreakBit = 0x80;
+constexpr int kColumns = 8;
+constexpr uint8_t kShiftRow = 6;
+constexpr uint8_t kShiftColumn = 7;
+
+// Emulated RAM the ROM's keyboard routines keep: the byte before the rollover
+// table, the table itself (one byte per column, 0 bits = keys held) and the
+// letter case flag.
+constexpr uint16_t kRolloverSummary = 0x0151;
+constexpr uint16_t kRolloverTable = 0x0152;
+constexpr uint16_t kCaseByte = 0x0149;
+
+// BIOS shift state bits that count as SHIFT: right Shift, left Shift, Caps Lock.
+constexpr uint8_t kShiftingBiosFlags = kShiftRight | kShiftLeft | kShiftCapsLock;
+constexpr uint8_t kShiftRowBit = 1 << kShiftRow;
+
+uint8_t* image() { return bus.address_space; }
+
+// One PC key (key_state index) at one matrix position, Dragon row order.
+struct MatrixKey {
+  uint8_t index;
+  uint8_t column;
+  uint8_t row;
+};
+
+constexpr uint8_t grey(uint8_t code) { return static_cast<uint8_t>(kGreyKey + code); }
+
+// The hardware-mapped keyboard: every PC key that sits on the emulated matrix.
+constexpr MatrixKey kHardwareKeys[] = {
+    // Row 0: the digits.
+    {0x0B, 0, 0}, {0x52, 0, 0}, {0x02, 1, 0}, {0x03, 2, 0}, {0x04, 3, 0},
+    {0x05, 4, 0}, {0x06, 5, 0}, {0x07, 6, 0}, {0x08, 7, 0},
+    // Row 1: 8 9 : ; , - . /
+    {0x09, 0, 1}, {0x0A, 1, 1}, {0x29, 2, 1}, {0x56, 2, 1}, {0x27, 3, 1}, {0x33, 4, 1},
+    {0x0C, 5, 1}, {0x4A, 5, 1}, {0x34, 6, 1}, {0x53, 6, 1}, {0x35, 7, 1}, {grey(0x35), 7, 1},
+    // Row 2: @ A-G
+    {0x28, 0, 2}, {0x1E, 1, 2}, {0x30, 2, 2}, {0x2E, 3, 2}, {0x20, 4, 2}, {grey(0x53), 4, 2},
+    {0x12, 5, 2}, {0x49, 5, 2}, {0x21, 6, 2}, {0x51, 6, 2}, {0x22, 7, 2}, {0x4F, 7, 2},
+    // Row 3: H-O
+    {0x23, 0, 3}, {0x47, 0, 3}, {0x17, 1, 3}, {grey(0x52), 1, 3}, {0x24, 2, 3}, {0x25, 3, 3},
+    {0x26, 4, 3}, {0x32, 5, 3}, {0x31, 6, 3}, {0x18, 7, 3},
+    // Row 4: P-W
+    {0x19, 0, 4}, {0x10, 1, 4}, {0x13, 2, 4}, {0x1F, 3, 4}, {0x14, 4, 4}, {0x16, 5, 4},
+    {0x2F, 6, 4}, {0x11, 7, 4},
+    // Row 5: X Y Z, the arrows, SPACE
+    {0x2D, 0, 5}, {0x15, 1, 5}, {0x2C, 2, 5}, {0x48, 3, 5}, {grey(0x48), 3, 5},
+    {0x50, 4, 5}, {grey(0x50), 4, 5}, {0x0E, 5, 5}, {0x4B, 5, 5}, {grey(0x4B), 5, 5},
+    {0x4D, 6, 5}, {grey(0x4D), 6, 5}, {0x39, 7, 5},
+    // Row 6: ENTER CLEAR BREAK
+    {0x1C, 0, 6}, {grey(0x1C), 0, 6}, {grey(0x51), 0, 6}, {0x0F, 1, 6}, {grey(0x47), 1, 6},
+    {0x01, 2, 6}, {grey(0x4F), 2, 6},
+};
+
+// PC keys that type a shifted emulated character. Only the first one held
+// counts, as the emulated keyboard cannot show two shifted keys at once.
+constexpr MatrixKey kShiftedKeys[] = {
+    {0x0D, 5, 1},        // =  as SHIFT + minus
+    {0x1A, 0, 1},        // [  as SHIFT + 8
+    {0x1B, 1, 1},        // ]  as SHIFT + 9
+    {0x2B, 3, 0},        // \  as SHIFT + 3
+    {grey(0x49), 0, 2},  // PgUp as SHIFT + @
+    {0x3A, 0, 0},        // Caps Lock as SHIFT + 0
+    {0x45, 1, 6},        // Num Lock as SHIFT + CLEAR
+    {0x37, 2, 1},        // keypad * as SHIFT + colon
+    {0x4E, 3, 1},        // keypad + as SHIFT + semicolon
+};
+
+constexpr uint8_t kShiftKeys[] = {kScanLeftShift, kScanRightShift, kScanLeftAlt, static_cast<uint8_t>(kScanRightAlt)};
+
+// Where each BIOS scan code $00-$53 sits on the simulated matrix.
+struct BiosKeyPosition {
+  uint8_t scan;
+  uint8_t column;
+  uint8_t row;
+};
+
+constexpr BiosKeyPosition kBiosKeyPositions[] = {
+    {0x01, 2, 6}, {0x02, 1, 0}, {0x03, 2, 0}, {0x04, 3, 0}, {0x05, 4, 0}, {0x06, 5, 0}, {0x07, 6, 0},
+    {0x08, 7, 0}, {0x09, 0, 1}, {0x0A, 1, 1}, {0x0B, 0, 0}, {0x0C, 5, 1}, {0x0D, 5, 1}, {0x0E, 5, 5},
+    {0x0F, 6, 5}, {0x10, 1, 4}, {0x11, 7, 4}, {0x12, 5, 2}, {0x13, 2, 4}, {0x14, 4, 4}, {0x15, 1, 5},
+    {0x16, 5, 4}, {0x17, 1, 3}, {0x18, 7, 3}, {0x19, 0, 4}, {0x1A, 4, 5}, {0x1B, 6, 5}, {0x1C, 0, 6},
+    {0x1E, 1, 2}, {0x1F, 3, 4}, {0x20, 4, 2}, {0x21, 6, 2}, {0x22, 7, 2}, {0x23, 0, 3}, {0x24, 2, 3},
+    {0x25, 3, 3}, {0x26, 4, 3}, {0x27, 3, 1}, {0x28, 0, 2}, {0x29, 2, 1}, {0x2B, 3, 0}, {0x2C, 2, 5},
+    {0x2D, 0, 5}, {0x2E, 3, 2}, {0x2F, 6, 4}, {0x30, 2, 2}, {0x31, 6, 3}, {0x32, 5, 3}, {0x33, 4, 1},
+    {0x34, 6, 1}, {0x35, 7, 1}, {0x37, 2, 1}, {0x39, 7, 5}, {0x47, 1, 6}, {0x48, 3, 5}, {0x49, 0, 2},
+    {0x4A, 5, 1}, {0x4B, 5, 5}, {0x4C, 5, 0}, {0x4D, 6, 5}, {0x4E, 3, 1}, {0x4F, 2, 6}, {0x50, 4, 5},
+    {0x51, 0, 6}, {0x52, 1, 3}, {0x53, 4, 2},
+};
+
+constexpr uint8_t kLastMatrixScan = 0x53;
+constexpr int kMatrixScans = kLastMatrixScan + 1;
+
+// scan_column: column + 1 (so $0151 + it addresses the rollover byte, and
+// 0 means no position); scan_row_mask: the column byte with the key's row clear.
+struct BiosMatrixTables {
+  std::array<uint8_t, kMatrixScans> scan_column{};
+  std::array<uint8_t, kMatrixScans> scan_row_mask{};
+};
+
+constexpr BiosMatrixTables make_bios_matrix_tables() {
+  BiosMatrixTables tables;
+  tables.scan_row_mask.fill(0xFF);
+  for (const BiosKeyPosition& key : kBiosKeyPositions) {
+    tables.scan_column[key.scan] = static_cast<uint8_t>(key.column + 1);
+    tables.scan_row_mask[key.scan] = static_cast<uint8_t>(~(1 << key.row));
   }
-  return static_cast<uint8_t>(key & 0xFF);
+  return tables;
 }
 
-void keyboard_trap() {}
-void wait_ctrl_release() {}
+constexpr BiosMatrixTables kBiosMatrix = make_bios_matrix_tables();
+
+// Extended keys that the BIOS reader turns into the emulated machine's codes.
+struct ExtendedKeyCode {
+  uint8_t scan;
+  uint8_t code;
+};
+
+constexpr uint8_t kCodeBreak = 0x03;
+constexpr uint8_t kCharEsc = 0x1B;
+
+// The main loop's own keys; the BIOS matrix refresh translates only these.
+constexpr ExtendedKeyCode kLoopKeys[] = {{0x43, 0x85}, {0x44, 0x86}, {0x70, 0x8B}};
+
+constexpr ExtendedKeyCode kReaderKeys[] = {
+    {0x43, 0x85},  // F9: reset
+    {0x44, 0x86},  // F10: exit
+    {0x70, 0x8B},  // Alt F9: cold reboot
+    {0x47, 0x0C},  // Home: CLEAR
+    {0x48, 0x5E},  // Up: the up arrow
+    {0x49, 0x13},  // PgUp
+    {0x4B, 0x08},  // Left
+    {0x4D, 0x09},  // Right
+    {0x4F, 0x03},  // End: BREAK
+    {0x50, 0x0A},  // Down
+    {0x51, 0x0D},  // PgDn: ENTER
+    {0x52, 0x69},  // Ins
+    {0x53, 0x64},  // Del
+};
+
+template <size_t N>
+bool translate_extended(const ExtendedKeyCode (&table)[N], uint8_t scan, uint8_t& code) {
+  for (const ExtendedKeyCode& key : table) {
+    if (key.scan == scan) {
+      code = key.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The Tandy keyboard has the same keys on other rows: Dragon rows 2-5 are
+// its rows 0-3 and Dragon rows 0-1 its rows 4-5.
+uint8_t coco_row_order(uint8_t column_byte) {
+  return static_cast<uint8_t>(((column_byte >> 2) & 0x0F) | ((column_byte << 4) & 0x30) | (column_byte & 0xC0));
+}
+
+void store_column_bytes(const std::array<uint8_t, kColumns>& columns) {
+  const bool tandy = bus.architecture == Architecture::TandyCoCo;
+  for (int column = 0; column < kColumns; ++column)
+    image()[kColumnBytes + column] = tandy ? coco_row_order(columns[column]) : columns[column];
+}
+
+bool key_down(int index) { return keyboard.key_state[index] != 0; }
+
+void press_position(std::array<uint8_t, kColumns>& held, uint8_t column, uint8_t row) {
+  held[column] |= static_cast<uint8_t>(1 << row);
+}
+
+bool apply_first_shifted_key(std::array<uint8_t, kColumns>& held) {
+  for (const MatrixKey& key : kShiftedKeys) {
+    if (!key_down(key.index)) continue;
+    press_position(held, key.column, key.row);
+    return true;
+  }
+  return false;
+}
+
+bool shift_key_down() {
+  for (uint8_t index : kShiftKeys)
+    if (key_down(index)) return true;
+  return false;
+}
+
+uint8_t bios_key_code(uint16_t key_word) {
+  const uint8_t character = static_cast<uint8_t>(key_word & 0xFF);
+  const uint8_t scan = static_cast<uint8_t>(key_word >> 8);
+  if (character != 0) return character == kCharEsc ? kCodeBreak : character;
+  uint8_t code = 0;
+  if (translate_extended(kReaderKeys, scan, code)) return code;
+  return run_command(scan) ? 0 : scan;
+}
+
+void put_hook_back_in_hardware_mode() {
+  if (options.keyboard_mode != kHardwareMappedKeyboard) return;
+  install_key_hook();
+  key_hook_active = true;
+}
+
+// The rollover table shows the key just read as the only key held.
+void mark_rollover_key(uint8_t scan) {
+  if (scan <= kLastMatrixScan)
+    mem_write(static_cast<uint16_t>(kRolloverSummary + kBiosMatrix.scan_column[scan]), kBiosMatrix.scan_row_mask[scan]);
+}
+
+void summarise_rollover_table() {
+  uint8_t summary = 0xFF;
+  for (int column = 0; column < kColumns; ++column) summary &= image()[kRolloverTable + column];
+  mem_write(kRolloverSummary, summary);
+  keyboard.shift_snapshot = bios_shift_state() & kShiftingBiosFlags;
+  if (keyboard.shift_snapshot != 0) mem_write(kRolloverSummary, image()[kRolloverSummary] & static_cast<uint8_t>(~kShiftRowBit));
+}
+
+// The pending key of a BIOS matrix refresh: the character, or the scan code
+// of an extended key that is not a command carried out here.
+uint8_t matrix_pending_key(uint16_t key_word) {
+  const uint8_t character = static_cast<uint8_t>(key_word & 0xFF);
+  const uint8_t scan = static_cast<uint8_t>(key_word >> 8);
+  if (character != 0) return character;
+  if (run_command(scan)) return 0;
+  uint8_t code = scan;
+  translate_extended(kLoopKeys, scan, code);
+  return code;
+}
+
+void take_bios_key_into_matrix(std::array<uint8_t, kColumns>& columns) {
+  const uint16_t key_word = bios_read_key();
+  keyboard.pending_key = matrix_pending_key(key_word);
+  if (keyboard.pending_key != 0) {
+    keyboard.key_unchecked = true;
+    keyboard.key_waiting = true;
+  }
+  const uint8_t scan = static_cast<uint8_t>(key_word >> 8);
+  if (scan > kLastMatrixScan || kBiosMatrix.scan_column[scan] == 0) return;
+  columns[kBiosMatrix.scan_column[scan] - 1] &= kBiosMatrix.scan_row_mask[scan];
+}
+
+// Letters typed on the PC arrive with their case swapped, as the ROM expects
+// capitals from unshifted keys, unless the program has asked for lower case
+// by storing 0 at $0149 since the last key.
+uint8_t apply_case_rule(uint8_t key) {
+  if (key >= 'a' && key <= 'z' && bus.case_flag != 0) return static_cast<uint8_t>(key - 0x20);
+  if (key >= 'A' && key <= 'Z') return static_cast<uint8_t>(key + 0x20);
+  return key;
+}
+
+bool ctrl_held() {
+  if (key_hook_active) return key_down(kScanLeftCtrl) || key_down(kScanRightCtrl);
+  return (bios_shift_state() & kShiftCtrl) != 0;
+}
+
+}  // namespace
+
+void key_interrupt() {
+  const uint8_t byte = keyboard_read_port();
+  if (byte == kPrefixByte) {
+    keyboard.prefix_offset = kGreyKey;
+    return;
+  }
+  const int index = (byte & ~kBreakBit) + keyboard.prefix_offset;
+  keyboard.key_state[index] = (byte & kBreakBit) ? 0 : 1;
+  keyboard.prefix_offset = 0;
+}
+
+// A second install would save the handler itself as the vector to put back,
+// and the BIOS would never see a key again; it is refused.
+void install_key_hook() {
+  if (keyboard_get_vector() == key_interrupt) return;
+  keyboard.saved_vector = keyboard_get_vector();
+  keyboard_set_vector(key_interrupt);
+}
+
+void remove_key_hook() {
+  if (keyboard_get_vector() != key_interrupt) return;
+  keyboard_set_vector(keyboard.saved_vector);
+}
+
+void build_hardware_matrix() {
+  std::array<uint8_t, kColumns> held{};
+  for (const MatrixKey& key : kHardwareKeys)
+    if (key_down(key.index)) press_position(held, key.column, key.row);
+  const bool shifted_key = apply_first_shifted_key(held);
+  if (shifted_key || shift_key_down()) press_position(held, kShiftColumn, kShiftRow);
+  std::array<uint8_t, kColumns> columns{};
+  for (int column = 0; column < kColumns; ++column) columns[column] = static_cast<uint8_t>(~held[column]);
+  store_column_bytes(columns);
+}
+
+uint8_t read_bios_key(bool keep_hook_out) {
+  if (key_hook_active) {
+    remove_key_hook();
+    key_hook_active = false;
+  }
+  for (int column = 0; column < kColumns; ++column) mem_write(static_cast<uint16_t>(kRolloverTable + column), 0xFF);
+  const uint16_t key_word = bios_read_key();
+  mark_rollover_key(static_cast<uint8_t>(key_word >> 8));
+  const uint8_t code = bios_key_code(key_word);
+  summarise_rollover_table();
+  image()[kCaseByte] = (bios_shift_state() & kShiftCapsLock) ? 0x00 : 0xFF;
+  if (!keep_hook_out) put_hook_back_in_hardware_mode();
+  return code;
+}
+
+void refresh_bios_matrix() {
+  std::array<uint8_t, kColumns> columns;
+  columns.fill(0xFF);
+  if (bios_key_waiting()) take_bios_key_into_matrix(columns);
+  uint8_t any_key = 0xFF;
+  for (uint8_t column : columns) any_key &= column;
+  keyboard.shift_snapshot = bios_shift_state() & kShiftingBiosFlags;
+  if (keyboard.shift_snapshot != 0) {
+    any_key &= static_cast<uint8_t>(~kShiftRowBit);
+    columns[kShiftColumn] &= static_cast<uint8_t>(~kShiftRowBit);
+  }
+  image()[kAnyKeyByte] = any_key;
+  store_column_bytes(columns);
+  put_hook_back_in_hardware_mode();
+}
+
+void keyboard_trap() {
+  if (!keyboard.key_waiting && !trace_on && bios_key_waiting()) {
+    keyboard.key_unchecked = true;
+    keyboard.key_waiting = true;
+    keyboard.pending_key = read_bios_key(false);
+  }
+  uint8_t key = 0;
+  if (keyboard.key_waiting) {
+    key = apply_case_rule(keyboard.pending_key);
+    bus.case_flag = 1;
+  }
+  cpu.a = key;
+  cpu.z = key == 0;
+  cpu.n = key >> 7;
+  cpu.v = 0;
+  keyboard.key_waiting = false;
+}
+
+void wait_ctrl_release() {
+  while (ctrl_held()) pc_poll();
+}

@@ -26,6 +26,7 @@ struct MouseDriver {
   int16_t min_y = 0, max_y = 199;
   int16_t motion_x = 0, motion_y = 0;  // mickeys since the counters were last read
   int pointer_level = -1;   // the pointer shows while this is 0
+  int device_x = 320, device_y = 100;  // where the frontend last put the device
 };
 
 extern MouseDriver mouse;
