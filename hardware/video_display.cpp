@@ -2,13 +2,21 @@
 
 #include "core/address_space.h"
 #include "core/cpu_state.h"
+#include "core/fatal_error.h"
 #include "core/main_loop.h"
 #include "hardware/io_page.h"
+#include "hardware/keyboard.h"
+#include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/graphics.h"
 
 DisplayState display;
 
 namespace {
+
+constexpr uint16_t kVdgControl = 0xFF22;  // PIA 1 port B: the VDG control byte in bits 7-3
+constexpr uint8_t kScrollLockScan = 0x46;
+constexpr uint16_t kTextScreenBytes = 0x200;
 
 constexpr CursorShape kCursorShapes[] = {CursorShape::None, CursorShape::Block, CursorShape::Underline};
 
@@ -17,11 +25,56 @@ constexpr CursorShape kCursorShapes[] = {CursorShape::None, CursorShape::Block, 
 constexpr uint8_t kSemigraphicsCharacters[16] = {0x20, 0xFE, 0xFE, 0xDC, 0xFE, 0xDE, 0xFE, 0xB2,
                                                  0xFE, 0xFE, 0xDD, 0xB2, 0xDF, 0xB2, 0xB2, 0xDB};
 
+// Semigraphics colour 7 by colour set: brown, white.
+constexpr uint8_t kSemigraphicsColour7[2] = {6, 15};
+
+// Which VDG graphics modes (GM2-GM0) fetch 32 bytes per line.
+constexpr bool kWideVdgMode[8] = {false, false, true, false, true, false, true, true};
+
+// How a graphics mode lays its bytes out beyond the plain grid.
+enum class Layout : uint8_t {
+  Plain,
+  Doubled,      // every byte drawn twice, 16 columns apart
+  TwoLineRows,  // a 48-byte row holds two lines: columns 0-15 doubled, then 16-47 on the next line
+};
+
+struct GraphicsModeInfo {
+  uint16_t bytes_shown;
+  uint8_t bytes_per_row;
+  uint8_t lines_per_row;
+  Layout layout;
+};
+
+constexpr GraphicsModeInfo kGraphicsModes[16] = {
+    {512, 32, 12, Layout::Plain},  {1024, 16, 3, Layout::Plain},  {2048, 32, 3, Layout::Plain},
+    {1536, 16, 2, Layout::Plain},  {3072, 32, 2, Layout::Plain},  {3072, 16, 1, Layout::Plain},
+    {6144, 32, 1, Layout::Plain},  {3072, 16, 1, Layout::Plain},  {512, 32, 12, Layout::Plain},
+    {3072, 16, 1, Layout::Doubled}, {2048, 32, 3, Layout::Plain}, {4608, 48, 1, Layout::TwoLineRows},
+    {3072, 32, 2, Layout::Plain},  {9216, 48, 1, Layout::Plain},  {6144, 32, 1, Layout::Plain},
+    {9216, 48, 1, Layout::Plain},
+};
+
+// Palette entries of the left and right halves of a pixel pair, by its value.
+constexpr uint8_t kPairHalves[4][2] = {{1, 1}, {2, 3}, {4, 5}, {6, 6}};
+
+// The picture: 512x192 PC pixels in the middle of the 640x200 screen.
+constexpr int kViewportLeft = 64, kViewportTop = 4, kViewportRight = 575, kViewportBottom = 195;
+// Narrow bytes from here on are not drawn; the viewport would clip them anyway.
+constexpr int kNarrowDrawLimit = 574;
+
 void select_window(const TextWindow& window) {
   console_window(window.left, window.top, window.right, window.bottom);
 }
 
 bool text_shown() { return display.shown_mode < 0; }
+bool text_wanted() { return display.wanted_mode < 0; }
+
+uint8_t stored_vdg_byte() { return bus.address_space ? bus.address_space[kVdgControl] : 0; }
+
+bool scroll_lock_held() { return key_hook_active && keyboard.key_state[kScrollLockScan]; }
+bool scroll_lock_on() { return bios_shift_state() & kShiftScrollLock; }
+
+void set_text_cursor_shape() { console_set_cursor_shape(kCursorShapes[display.cursor_type % 3]); }
 
 struct TextGlyph {
   uint8_t character;
@@ -69,19 +122,193 @@ void render_text_byte(uint8_t value, uint16_t addr) {
   }
 }
 
+// Draws the four pixel pairs of a byte on lines y to y + lines_per_row - 1,
+// as one horizontal line per run of equal colour on each line.
+void draw_graphics_byte(uint8_t value, int column, int y) {
+  const int pair_width = display.narrow ? 8 : 4;
+  const int x0 = column * pair_width * 4;
+  // A narrow byte spans 32 pixels from a multiple of 32, so its pairs lie all
+  // on one side of the limit.
+  if (display.narrow && x0 >= kNarrowDrawLimit) return;
+  const int half = pair_width / 2;
+  uint8_t halves[8];
+  for (int k = 0; k < 4; ++k) {
+    const uint8_t pair = (value >> (6 - 2 * k)) & 3;
+    halves[2 * k] = kPairHalves[pair][0];
+    halves[2 * k + 1] = kPairHalves[pair][1];
+  }
+  const int last_line = y + display.lines_per_row - 1;
+  for (int start = 0; start < 8;) {
+    int end = start + 1;
+    while (end < 8 && halves[end] == halves[start]) ++end;
+    graphics_set_colour(halves[start]);
+    const int left = x0 + start * half;
+    const int right = x0 + end * half - 1;
+    for (int line = y; line <= last_line; ++line) graphics_line(left, line, right, line);
+    start = end;
+  }
+}
+
+void render_graphics_byte(uint8_t value, uint16_t addr) {
+  const uint16_t offset = static_cast<uint16_t>(addr - display.display_start);
+  int column = offset % display.bytes_per_row;
+  int y = offset / display.bytes_per_row * display.lines_per_row;
+  const Layout layout = kGraphicsModes[display.shown_mode].layout;
+  if (layout == Layout::TwoLineRows) {
+    y *= 2;
+    if (column < 16) {
+      draw_graphics_byte(value, column, y);
+      column += 16;
+    } else {
+      column -= 16;
+      y += display.lines_per_row;
+    }
+  }
+  draw_graphics_byte(value, column, y);
+  if (layout == Layout::Doubled) draw_graphics_byte(value, column + 16, y);
+}
+
+void check_graphics_error() {
+  const int code = graphics_result();
+  if (code != kGraphicsOk) fatal_error(graphics_error_text(code), true);
+}
+
+void open_graphics() {
+  if (graphics_register_driver() < 0) check_graphics_error();
+  int driver = 0, mode = 0;
+  graphics_detect(&driver, &mode);
+  check_graphics_error();
+  if (driver < kVgaDriver) fatal_error("VGA Video Card Not Detected", true);
+  graphics_init(kVgaDriver, kVgaLowMode);
+  check_graphics_error();
+  display.vga_initialised = true;
+  graphics_set_viewport(kViewportLeft, kViewportTop, kViewportRight, kViewportBottom, true);
+  graphics_set_background(0);
+}
+
+void close_graphics() {
+  graphics_close();
+  set_text_cursor_shape();
+}
+
+// The wanted mode, recomputed from the stored control byte: an alphanumeric
+// byte with the SAM in a graphics mode shows as the wide graphics mode.
+void recompute_wanted_mode() {
+  const uint8_t vdg = stored_vdg_byte();
+  if (text_wanted() && sam.sam_video_mode > 0)
+    display_set_vdg(vdg | 0xE0);
+  else
+    display_set_vdg(vdg);
+}
+
+void take_window() {
+  display.shown_mode = display.wanted_mode;
+  display.display_start = sam.display_base;
+  display.shown_sam_mode = sam.sam_video_mode;
+  if (text_shown()) {
+    display.display_end = static_cast<uint16_t>(display.display_start + kTextScreenBytes - 1);
+    return;
+  }
+  const GraphicsModeInfo& info = kGraphicsModes[display.shown_mode];
+  display.display_end = static_cast<uint16_t>(display.display_start + info.bytes_shown - 1);
+  display.bytes_per_row = info.bytes_per_row;
+  display.lines_per_row = info.lines_per_row;
+  display.narrow = display.shown_mode < 8;
+}
+
+// A colour change that needs no new mode: text redraws, graphics reloads the palette.
+void follow_colour_change() {
+  if (text_wanted()) {
+    display.shown_css = display.wanted_css;
+    display.semigraphics_colours[7] = kSemigraphicsColour7[display.shown_css];
+    if (text_shown()) redraw_screen();
+  } else if (display.shown_mode == display.wanted_mode) {
+    display.shown_css = display.wanted_css;
+    display.shown_4col = display.wanted_4col;
+    set_palette();
+  }
+}
+
 }  // namespace
 
 void text_screen_init() {
   console_text_mode(40);
-  console_set_cursor_shape(kCursorShapes[display.cursor_type % 3]);
+  set_text_cursor_shape();
   console_set_attribute(7);
   console_clear_window();
+  // The last cell of the emulated text screen must not scroll the window.
+  console_set_line_wrap(LineWrap::SameRow);
   select_window(kEmulatedTextWindow);
   place_cursor();
 }
 
+void display_set_vdg(uint8_t value) {
+  display.wanted_css = value >> 3 & 1;
+  if (value < 0x80) {
+    display.wanted_mode = kTextMode;
+  } else {
+    const uint8_t vdg_mode = value >> 4 & 7;
+    display.wanted_mode = static_cast<DisplayMode>(sam.sam_video_mode + (kWideVdgMode[vdg_mode] ? 8 : 0));
+    display.wanted_4col = (value & 0x10) ? 0 : 1;
+  }
+  const bool frozen = scroll_lock_on() || scroll_lock_held();
+  if (!frozen && (display.wanted_css != display.shown_css || display.wanted_4col != display.shown_4col ||
+                  display.wanted_mode != display.shown_mode)) {
+    follow_colour_change();
+  }
+  loop.fields_since_sam_write = 0;
+}
+
+void display_init(bool force) {
+  recompute_wanted_mode();
+  if (scroll_lock_on() && !force) return;
+  if (scroll_lock_held()) return;
+  if (text_wanted() && !text_shown()) close_graphics();
+  if (!text_wanted() && text_shown()) open_graphics();
+  take_window();
+  display.shown_css = display.wanted_css;
+  display.shown_4col = display.wanted_4col;
+  if (!text_shown()) set_palette();
+  redraw_screen();
+}
+
+void display_check() {
+  if (display.wanted_mode != display.shown_mode || sam.display_base != display.display_start ||
+      sam.sam_video_mode != display.shown_sam_mode) {
+    display_init(false);
+  } else if (display.wanted_css != display.shown_css || display.wanted_4col != display.shown_4col) {
+    display_set_vdg(stored_vdg_byte());
+  }
+}
+
+void set_palette() {
+  graphics_set_palette(0, display.background_colour[display.shown_css]);
+  const uint8_t* row = display.palette_table[display.shown_4col * 2 + display.shown_css];
+  for (int entry = 1; entry <= kPairColours; ++entry) graphics_set_palette(entry, row[entry - 1]);
+}
+
+void redraw_screen() {
+  const bool trace_text = trace_on && text_shown();
+  if (trace_text) {
+    select_window(kEmulatedTextWindow);
+    place_cursor();
+  }
+  for (uint32_t addr = display.display_start;; ++addr) {
+    const uint16_t at = static_cast<uint16_t>(addr);
+    render_byte(at < kAddressSpaceSize ? bus.address_space[at] : 0, at);
+    if (at == display.display_end) break;
+  }
+  if (trace_text) {
+    select_window(kTraceWindow);
+    console_set_attribute(7);
+  }
+}
+
 void render_byte(uint8_t value, uint16_t addr) {
-  if (text_shown()) render_text_byte(value, addr);
+  if (text_shown())
+    render_text_byte(value, addr);
+  else
+    render_graphics_byte(value, addr);
 }
 
 void place_cursor() {
@@ -93,30 +320,4 @@ void place_cursor() {
   if (high < (display.display_start >> 8) || high > (display.display_end >> 8)) return;
   const int row = static_cast<uint16_t>(word - display.display_start) >> 5;
   console_goto((word & 0x1F) + 1, row + 1);
-}
-
-// The text mode only, until the graphics modes arrive.
-void display_set_vdg(uint8_t value) {
-  display.wanted_css = value >> 3 & 1;
-  if (value < 0x80) display.wanted_mode = kTextMode;
-  loop.fields_since_sam_write = 0;
-}
-
-void display_init(bool) {
-  display.shown_mode = kTextMode;
-  display.display_start = sam.display_base;
-  display.display_end = static_cast<uint16_t>(display.display_start + 0x1FF);
-  redraw_screen();
-}
-
-void display_check() {
-  if (sam.display_base != display.display_start) display_init(false);
-}
-
-void redraw_screen() {
-  for (uint32_t addr = display.display_start;; ++addr) {
-    const uint16_t at = static_cast<uint16_t>(addr);
-    render_byte(at < kAddressSpaceSize ? bus.address_space[at] : 0, at);
-    if (at == display.display_end) break;
-  }
 }

@@ -5,6 +5,10 @@
 // -1 text, 0-15 a graphics mode, -2 (shown_mode only) nothing set up.
 using DisplayMode = int8_t;
 constexpr DisplayMode kTextMode = -1;
+constexpr DisplayMode kNothingShown = -2;
+
+// The graphics palette: entry 0 is the background, entries 1-6 draw pixel pairs.
+constexpr int kPairColours = 6;
 
 struct DisplayState {
   DisplayMode wanted_mode = kTextMode;
@@ -21,9 +25,20 @@ struct DisplayState {
   bool narrow = false;
   bool lower_case_text = false;
   uint16_t cursor_type = 0;  // 0 none, 1 block, 2 underline
+  bool vga_initialised = false;  // graphics has been opened at least once
+  // Colours the emulator service interface may change.
   uint8_t text_background[2] = {2, 6};
   uint8_t text_foreground[2] = {0, 0};
   uint8_t semigraphics_colours[8] = {2, 14, 1, 4, 7, 3, 5, 6};
+  // EGA rgbRGB values, by colour set.
+  uint8_t background_colour[2] = {0x02, 0x3F};
+  // Rows: two colours set 0, two colours set 1, four colours set 0, four colours set 1.
+  uint8_t palette_table[4][kPairColours] = {
+      {0x00, 0x00, 0x02, 0x02, 0x00, 0x02},
+      {0x00, 0x00, 0x3F, 0x3F, 0x00, 0x3F},
+      {0x02, 0x3E, 0x3E, 0x01, 0x01, 0x04},
+      {0x3F, 0x03, 0x03, 0x3D, 0x3D, 0x06},
+  };
 };
 
 extern DisplayState display;
@@ -35,6 +50,10 @@ struct TextWindow {
 constexpr TextWindow kEmulatedTextWindow = {5, 1, 36, 16};
 constexpr TextWindow kTraceWindow = {1, 17, 40, 25};
 
+// Bytes of video memory each SAM video mode shows; also the page size of the
+// screen paging keys.
+constexpr uint16_t kSamModeBytes[8] = {512, 1024, 2048, 1536, 3072, 3072, 6144, 3072};
+
 // PC text mode 40x25, attribute 7, cleared, output window = emulated text window.
 void text_screen_init();
 // Takes a new VDG control byte (the byte written to $FF22).
@@ -44,6 +63,8 @@ void display_set_vdg(uint8_t value);
 void display_init(bool force);
 // Called every fourth field: picks up mode, window and colour changes.
 void display_check();
+// Loads palette entries 0-6 for the shown colour set and colour count.
+void set_palette();
 // Draws every byte of the shown window.
 void redraw_screen();
 // Draws one byte of video memory; called before the byte is stored.

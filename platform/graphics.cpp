@@ -14,6 +14,9 @@ struct GraphicsState {
   bool open = false;
   int view_left = 0, view_top = 0, view_right = kGraphicsWidth - 1, view_bottom = kGraphicsHeight - 1;
   bool clip = true;
+  // The rectangle drawing may touch, in screen pixels: the viewport when
+  // clipping, else the whole screen. Kept here so a line clips with four compares.
+  int clip_left = 0, clip_top = 0, clip_right = kGraphicsWidth - 1, clip_bottom = kGraphicsHeight - 1;
   uint8_t colour = 15;
 };
 
@@ -36,24 +39,17 @@ constexpr ErrorText kErrorTexts[] = {
     {kGraphicsInvalidMode, "Invalid graphics mode for selected driver"},
 };
 
-void plot_span(int y, int x1, int x2) {
-  std::memset(&pc_screen.pixels[y][x1], graphics.colour, static_cast<size_t>(x2 - x1 + 1));
-}
-
-// A horizontal run, clipped; the common case, made as one fill.
-void horizontal_line(int x1, int x2, int y) {
-  if (x1 > x2) std::swap(x1, x2);
-  x1 += graphics.view_left;
-  x2 += graphics.view_left;
+// A horizontal run in viewport coordinates, x1 <= x2, clipped. Every byte of
+// the emulated graphics screen is drawn as a few of these, so it stays lean.
+inline void horizontal_line(int x1, int x2, int y) {
   y += graphics.view_top;
-  const int left = graphics.clip ? graphics.view_left : 0;
-  const int right = graphics.clip ? graphics.view_right : kGraphicsWidth - 1;
-  const int top = graphics.clip ? graphics.view_top : 0;
-  const int bottom = graphics.clip ? graphics.view_bottom : kGraphicsHeight - 1;
-  if (y < top || y > bottom) return;
-  x1 = std::max(x1, left);
-  x2 = std::min(x2, right);
-  if (x1 <= x2) plot_span(y, x1, x2);
+  if (y < graphics.clip_top || y > graphics.clip_bottom) return;
+  x1 = std::max(x1 + graphics.view_left, graphics.clip_left);
+  x2 = std::min(x2 + graphics.view_left, graphics.clip_right);
+  if (x1 > x2) return;
+  uint8_t* row = pc_screen.pixels[y];
+  const uint8_t colour = graphics.colour;
+  for (int x = x1; x <= x2; ++x) row[x] = colour;
 }
 
 void plot_point(int x, int y) { horizontal_line(x, x, y); }
@@ -119,9 +115,12 @@ const char* graphics_error_text(int code) {
   return "Graphics error";
 }
 
+// Back to the text mode the PC had before, which starts out cleared.
 void graphics_close() {
   graphics.open = false;
   pc_screen.kind = ScreenKind::Text;
+  for (auto& row : pc_screen.cells)
+    for (TextCell& cell : row) cell = {' ', 7};
 }
 
 void graphics_set_viewport(int left, int top, int right, int bottom, bool clip) {
@@ -130,6 +129,10 @@ void graphics_set_viewport(int left, int top, int right, int bottom, bool clip) 
   graphics.view_right = std::clamp(right, graphics.view_left, kGraphicsWidth - 1);
   graphics.view_bottom = std::clamp(bottom, graphics.view_top, kGraphicsHeight - 1);
   graphics.clip = clip;
+  graphics.clip_left = clip ? graphics.view_left : 0;
+  graphics.clip_top = clip ? graphics.view_top : 0;
+  graphics.clip_right = clip ? graphics.view_right : kGraphicsWidth - 1;
+  graphics.clip_bottom = clip ? graphics.view_bottom : kGraphicsHeight - 1;
 }
 
 void graphics_set_background(int colour_index) {
@@ -148,7 +151,7 @@ void graphics_set_colour(int colour_index) { graphics.colour = static_cast<uint8
 void graphics_line(int x1, int y1, int x2, int y2) {
   if (!graphics.open) return;
   if (y1 == y2)
-    horizontal_line(x1, x2, y1);
+    horizontal_line(std::min(x1, x2), std::max(x1, x2), y1);
   else
     general_line(x1, y1, x2, y2);
 }
