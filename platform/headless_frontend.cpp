@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/key_script.h"
+#include "platform/mouse.h"
 #include "platform/pc_screen.h"
 #include "platform/screen_dump.h"
 
@@ -51,6 +52,8 @@ void headless_start() {
   headless = HeadlessFrontend{};
   read_key_script();
   read_field_limit();
+  // The machine has a mouse when the script uses one.
+  mouse_install(key_script_uses_mouse(headless.keys));
 }
 
 void headless_pump_input() {

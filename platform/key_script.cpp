@@ -2,8 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
+
+#include "platform/bios.h"
+#include "platform/mouse.h"
 
 namespace {
 
@@ -84,12 +89,19 @@ void add_pause(KeyScript& script, long polls) {
 
 // A character typed alone; with modifiers a letter names its key, so that
 // {Ctrl+B} is Ctrl and the B key without Shift.
-bool add_character(KeyScript& script, std::vector<PcKey> modifiers, char c) {
-  const TypingKey* key = find_typing_key(c);
-  if (!key) return false;
+bool resolve_character(std::vector<PcKey>& modifiers, char c, PcKey& key) {
+  const TypingKey* typing_key = find_typing_key(c);
+  if (!typing_key) return false;
   const bool names_a_key = !modifiers.empty() && std::isalpha(static_cast<unsigned char>(c));
-  if (c != key->plain && !names_a_key) modifiers.push_back(kLeftShift);
-  key_script_add_keystroke(script, modifiers, {key->code, false});
+  if (c != typing_key->plain && !names_a_key) modifiers.push_back(kLeftShift);
+  key = {typing_key->code, false};
+  return true;
+}
+
+bool add_character(KeyScript& script, std::vector<PcKey> modifiers, char c) {
+  PcKey key;
+  if (!resolve_character(modifiers, c, key)) return false;
+  key_script_add_keystroke(script, modifiers, key);
   return true;
 }
 
@@ -124,6 +136,71 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// A key with its modifiers: "F1", "Ctrl+Alt+Del", "a", "Shift+?".
+bool resolve_key(std::string_view text, std::vector<PcKey>& modifiers, PcKey& key) {
+  while (const NamedKey* modifier = take_modifier(text)) modifiers.push_back(modifier->key);
+  if (const NamedKey* named = find_named_key(text)) {
+    key = named->key;
+    return true;
+  }
+  return text.size() == 1 && resolve_character(modifiers, text.front(), key);
+}
+
+// "KEY N": the key held for N polls.
+bool parse_hold(std::string_view text, KeyScript& script) {
+  text = trim(text);
+  const size_t space = text.rfind(' ');
+  if (space == std::string_view::npos) return false;
+  long polls = 0;
+  std::vector<PcKey> modifiers;
+  PcKey key;
+  if (!parse_count(text.substr(space + 1), polls) || polls < 1) return false;
+  if (!resolve_key(trim(text.substr(0, space)), modifiers, key)) return false;
+  key_script_add_keystroke(script, modifiers, key, polls);
+  return true;
+}
+
+// Numbers separated by spaces, each within its limit.
+bool parse_numbers(std::string_view text, std::initializer_list<long> limits, long* values) {
+  for (long limit : limits) {
+    text = trim(text);
+    const size_t end = std::min(text.find(' '), text.size());
+    if (!parse_count(text.substr(0, end), *values) || *values > limit) return false;
+    ++values;
+    text.remove_prefix(end);
+  }
+  return trim(text).empty();
+}
+
+constexpr long kMouseRight = 639, kMouseBottom = 199, kMouseButtonBits = 7;
+constexpr long kGamePortReading = 65535, kJoystickButtonBits = 3;
+
+// The pointing-device steps: their word, their numbers and limits.
+struct DeviceStep {
+  const char* word;
+  ScriptAction action;
+  std::initializer_list<long> limits;
+};
+const DeviceStep kDeviceSteps[] = {
+    {"mouse", ScriptAction::MouseMove, {kMouseRight, kMouseBottom}},
+    {"mouse-buttons", ScriptAction::MouseButtons, {kMouseButtonBits}},
+    {"joystick", ScriptAction::JoystickMove, {kGamePortReading, kGamePortReading}},
+    {"joystick-buttons", ScriptAction::JoystickButtons, {kJoystickButtonBits}},
+};
+
+// Returns false when inside is no device step; ok tells whether it was read.
+bool parse_device_step(std::string_view inside, KeyScript& script, bool& ok) {
+  for (const DeviceStep& device : kDeviceSteps) {
+    const std::string_view word(device.word);
+    if (!starts_with_word(inside, word)) continue;
+    long values[2] = {};
+    ok = parse_numbers(inside.substr(word.size()), device.limits, values);
+    if (ok) add_step(script, {device.action, {}, 0, {}, values[0], values[1]});
+    return true;
+  }
+  return false;
+}
+
 // What the braces hold; false when it means nothing.
 bool parse_braces(std::string_view inside, KeyScript& script) {
   if (starts_with_word(inside, "wait")) {
@@ -138,21 +215,22 @@ bool parse_braces(std::string_view inside, KeyScript& script) {
     add_step(script, {ScriptAction::Screen, {}, 0, std::string(name)});
     return true;
   }
+  if (starts_with_word(inside, "hold")) return parse_hold(inside.substr(4), script);
+  bool ok = false;
+  if (parse_device_step(inside, script, ok)) return ok;
   std::vector<PcKey> modifiers;
-  while (const NamedKey* modifier = take_modifier(inside)) modifiers.push_back(modifier->key);
-  if (const NamedKey* named = find_named_key(inside)) {
-    key_script_add_keystroke(script, modifiers, named->key);
-    return true;
-  }
-  return inside.size() == 1 && add_character(script, modifiers, inside.front());
+  PcKey key;
+  if (!resolve_key(inside, modifiers, key)) return false;
+  key_script_add_keystroke(script, modifiers, key);
+  return true;
 }
 
 }  // namespace
 
-void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modifiers, PcKey key) {
+void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modifiers, PcKey key, long hold_polls) {
   for (const PcKey& modifier : modifiers) add_step(script, {ScriptAction::Press, modifier, 0, {}});
   add_step(script, {ScriptAction::Press, key, 0, {}});
-  add_pause(script, kKeyHoldPolls);
+  add_pause(script, hold_polls);
   add_step(script, {ScriptAction::Release, key, 0, {}});
   for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
     add_step(script, {ScriptAction::Release, *modifier, 0, {}});
@@ -192,6 +270,22 @@ bool key_script_parse(const std::string& text, KeyScript& script, std::string& e
   return false;
 }
 
+namespace {
+
+// The buttons held, as set: the BIOS reads them active low in bits 4-7.
+uint8_t joystick_pressed() { return static_cast<uint8_t>((~bios_joystick_buttons() >> 4) & 0x0F); }
+
+// Joystick A's axes and buttons; joystick B's axes read 0.
+void set_joystick_a(uint16_t x, uint16_t y, uint8_t pressed) {
+  JoystickReading reading;
+  reading.axes[0] = x;
+  reading.axes[1] = y;
+  reading.pressed = pressed;
+  bios_set_joystick(reading);
+}
+
+}  // namespace
+
 void key_script_run_poll(KeyScript& script, ScreenWriter write_screen) {
   while (script.next < script.steps.size()) {
     const ScriptStep& step = script.steps[script.next];
@@ -209,9 +303,27 @@ void key_script_run_poll(KeyScript& script, ScreenWriter write_screen) {
       case ScriptAction::Screen:
         write_screen(step.name);
         break;
+      case ScriptAction::MouseMove:
+        mouse_move_to(static_cast<int>(step.x), static_cast<int>(step.y));
+        break;
+      case ScriptAction::MouseButtons:
+        mouse_set_buttons(static_cast<uint8_t>(step.x));
+        break;
+      case ScriptAction::JoystickMove:
+        set_joystick_a(static_cast<uint16_t>(step.x), static_cast<uint16_t>(step.y), joystick_pressed());
+        break;
+      case ScriptAction::JoystickButtons:
+        set_joystick_a(bios_joystick_read(0), bios_joystick_read(1), static_cast<uint8_t>(step.x));
+        break;
     }
     ++script.next;
   }
 }
 
 bool key_script_finished(const KeyScript& script) { return script.next >= script.steps.size(); }
+
+bool key_script_uses_mouse(const KeyScript& script) {
+  for (const ScriptStep& step : script.steps)
+    if (step.action == ScriptAction::MouseMove || step.action == ScriptAction::MouseButtons) return true;
+  return false;
+}

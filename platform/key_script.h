@@ -4,19 +4,26 @@
 // {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del} {Backspace} {Tab}
 // {F1}..{F10}), keys with modifiers ({Shift+F1} {Ctrl+B} {Alt+F9}), a pause
 // ({wait N}, N polls) and a screen dump ({screen NAME}). "{{}" types a brace.
+// {hold KEY N} holds a key (with any modifiers) for N polls, long enough for
+// the keyboard's repeat to start when N is large. The pointing devices:
+// {mouse X Y} moves the mouse to X, Y of the 640x200 screen, {mouse-buttons N}
+// holds its buttons (bit 0 left, 1 right, 2 middle), {joystick X Y} sets
+// joystick A's raw game-port readings and {joystick-buttons N} its buttons
+// (bit 0 button 1, bit 1 button 2).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "platform/keyboard_port.h"
 
-enum class ScriptAction : uint8_t { Press, Release, Pause, Screen };
+enum class ScriptAction : uint8_t { Press, Release, Pause, Screen, MouseMove, MouseButtons, JoystickMove, JoystickButtons };
 
 struct ScriptStep {
   ScriptAction action;
   PcKey key = {};    // Press, Release
   long polls = 0;    // Pause: at least 1
   std::string name;  // Screen: the dump's file name without its extension
+  long x = 0, y = 0; // MouseMove, JoystickMove; x alone holds the buttons
 };
 
 // Each key is held for a few polls and then released, with a gap before the
@@ -34,8 +41,13 @@ struct KeyScript {
 // to a message that quotes the offending text.
 bool key_script_parse(const std::string& text, KeyScript& script, std::string& error);
 
-// Adds the steps that type key with the modifier keys held around it.
-void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modifiers, PcKey key);
+// Adds the steps that type key with the modifier keys held around it,
+// holding the key for hold_polls.
+void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modifiers, PcKey key,
+                              long hold_polls = kKeyHoldPolls);
+
+// Whether the script moves the mouse or presses its buttons.
+bool key_script_uses_mouse(const KeyScript& script);
 
 // One poll of the script: runs its presses, releases and screen dumps up to
 // the next pause, and one poll of that pause.
