@@ -35,6 +35,7 @@ constexpr ErrorText kErrorTexts[] = {
     {kGraphicsOk, "No error"},
     {kGraphicsNotInitialised, "(BGI) graphics not installed"},
     {kGraphicsNotDetected, "Graphics hardware not detected"},
+    {kGraphicsDriverNotFound, "Device driver file not found"},
     {kGraphicsInvalidDriver, "Invalid device driver file"},
     {kGraphicsInvalidMode, "Invalid graphics mode for selected driver"},
 };
@@ -87,6 +88,10 @@ void graphics_detect(int* driver, int* mode) {
 }
 
 void graphics_init(int driver, int mode) {
+  if (!graphics.registered) {
+    graphics.last_error = kGraphicsDriverNotFound;
+    return;
+  }
   if (driver != kVgaDriver) {
     graphics.last_error = kGraphicsInvalidDriver;
     return;
@@ -155,3 +160,5 @@ void graphics_line(int x1, int y1, int x2, int y2) {
   else
     general_line(x1, y1, x2, y2);
 }
+
+void graphics_reset() { graphics = GraphicsState{}; }

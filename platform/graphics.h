@@ -10,6 +10,7 @@ enum GraphicsError : int {
   kGraphicsOk = 0,
   kGraphicsNotInitialised = -1,
   kGraphicsNotDetected = -2,
+  kGraphicsDriverNotFound = -3,
   kGraphicsInvalidDriver = -4,
   kGraphicsInvalidMode = -10,
 };
@@ -19,6 +20,7 @@ int graphics_register_driver();
 // Detects the graphics hardware: the driver number (9 for VGA) and its best mode.
 void graphics_detect(int* driver, int* mode);
 // Enters graphics: clears the screen, full-screen viewport, default palette.
+// The driver must have been registered first.
 void graphics_init(int driver, int mode);
 // Reads and clears the last error code.
 int graphics_result();
@@ -32,3 +34,5 @@ void graphics_set_palette(int entry, int ega_colour);
 void graphics_set_colour(int colour_index);
 // A line in the drawing colour, in viewport coordinates.
 void graphics_line(int x1, int y1, int x2, int y2);
+// Back to power-on: no driver registered, graphics closed, no error.
+void graphics_reset();
