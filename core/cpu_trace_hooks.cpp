@@ -2,6 +2,7 @@
 
 #include "core/address_space.h"
 #include "core/cpu_decode.h"
+#include "core/trace_display.h"
 #include "platform/console.h"
 
 namespace {
@@ -9,7 +10,8 @@ namespace {
 constexpr uint16_t kImmediateSlot = 0xFFBE;
 constexpr uint16_t kTraceWordLimit = 0xFEFE;
 
-// Register names by selector code; the memory, none and undefined codes print nothing.
+// Register names by selector code; the memory, none and undefined codes print
+// nothing. The program counter reads "PCR" wherever a register code is shown.
 constexpr const char* kRegisterNames[16] = {"D", "X", "Y", "U", "S", "PCR", "", "", "A", "B", "CC", "DP",
                                             "",  "",  "",  ""};
 constexpr const char* kIndexNames[6] = {"X", "Y", "U", "S", "PCR", ""};
@@ -33,11 +35,13 @@ void print_indexed_operand(const DecodeState& ds) {
   if (ds.indirect) console_print(" )");
 }
 
+// The immediate operand is shown from the slot it went through; ea and the
+// word found there before the operation ran for every mode that has an address.
 void print_operand_value(const DecodeState& ds, const uint8_t* address_space) {
   switch (ds.entry->mode) {
     case MODE_IMMEDIATE: {
       uint8_t high = address_space[kImmediateSlot];
-      if (ds.is_wide) {
+      if (ds.selector <= SEL_PC) {
         uint8_t low = address_space[kImmediateSlot + 1];
         console_print(" #$%02X%02X (#%u)", high, low, static_cast<unsigned>(high << 8 | low));
       } else {
@@ -46,9 +50,9 @@ void print_operand_value(const DecodeState& ds, const uint8_t* address_space) {
       break;
     }
     case MODE_INHERENT:
-    case MODE_NONE:  // an illegal opcode has no operand to show
+    case MODE_NONE:  // an illegal opcode computes no address, so there is nothing of its own to show
       break;
-    default:
+    default:  // a branch shows its target whether taken or not
       console_print(" $%04X", ds.ea);
       if (ds.ea < kTraceWordLimit) console_print(" [$%04X]", ds.ea_word);
       break;
@@ -101,4 +105,5 @@ void trace_operand_text() {
   if (ds.entry->mode == MODE_INDEXED) print_indexed_operand(ds);
   print_operand_value(ds, bus.address_space);
   console_print("\r\n\r\n");
+  print_register_line();
 }

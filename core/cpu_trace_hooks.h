@@ -26,5 +26,6 @@ void trace_transfer_text(const char* operation);
 // operand2 and, for a prefixed long branch of four bytes, the third byte
 // (called only while tracing).
 void trace_bytes_column(uint8_t operand_count, uint8_t third);
-// Register suffix and operand text after the operation ran (called only while tracing).
+// Register suffix and operand text after the operation ran, then the register
+// line with the values the instruction left (called only while tracing).
 void trace_operand_text();
