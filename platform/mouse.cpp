@@ -8,7 +8,6 @@ MouseDriver mouse;
 namespace {
 
 constexpr int16_t kScreenRight = 639, kScreenBottom = 199;
-constexpr int16_t kCentreX = 320, kCentreY = 100;
 
 int16_t clamp_to(int value, int16_t low, int16_t high) { return static_cast<int16_t>(std::clamp<int>(value, low, high)); }
 
@@ -31,14 +30,16 @@ int16_t add_mickeys(int16_t counter, int pixels, int mickeys_per_8_pixels) {
 
 }  // namespace
 
+// The device stays where it is and its buttons stay held: the frontend
+// reports where the pointer is, not how far it moved.
 uint16_t mouse_reset() {
   if (!mouse.installed) return 0;
-  const uint8_t buttons = mouse.buttons;  // what is held stays held
+  const MouseDriver device = mouse;
   mouse = MouseDriver{};
   mouse.installed = true;
-  mouse.buttons = buttons;
-  mouse.device_x = kCentreX;
-  mouse.device_y = kCentreY;
+  mouse.buttons = device.buttons;
+  mouse.device_x = device.device_x;
+  mouse.device_y = device.device_y;
   keep_pointer_in_ranges();
   return kMouseInstalled;
 }

@@ -20,7 +20,7 @@ constexpr int kMickeysPer8PixelsY = 16;
 
 struct MouseDriver {
   bool installed = false;   // the frontend has a pointing device
-  int16_t x = 320, y = 100; // the pointer, within the ranges
+  int16_t x = 320, y = 100; // the pointer: the device's place, kept within the ranges
   uint8_t buttons = 0;      // kMouseLeft | kMouseRight | kMouseMiddle
   int16_t min_x = 0, max_x = 639;
   int16_t min_y = 0, max_y = 199;
@@ -39,8 +39,9 @@ struct MouseMotion {
   int16_t horizontal, vertical;
 };
 
-// Function 0: resets the driver (pointer hidden and centred, full ranges,
-// counters cleared) and answers kMouseInstalled when a mouse is there, else 0.
+// Function 0: resets the driver (pointer hidden, full ranges, counters
+// cleared; the pointer stays where the frontend last put the device) and
+// answers kMouseInstalled when a mouse is there, else 0.
 uint16_t mouse_reset();
 // Functions 1 and 2: the pointer shows after as many shows as hides.
 void mouse_show_pointer();
