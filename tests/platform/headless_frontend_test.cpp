@@ -9,6 +9,7 @@
 #include "platform/frontend.h"
 #include "platform/key_script.h"
 #include "platform/keyboard_port.h"
+#include "platform/mouse.h"
 #include "platform/pc_screen.h"
 #include "support/test_support.h"
 
@@ -97,6 +98,37 @@ TEST_F(HeadlessFrontend, ScriptTypesScanCodesPollByPoll) {
   }
 }
 
+// A key held long repeats as a person's key does, then comes up once.
+TEST_F(HeadlessFrontend, HeldKeyRepeatsAfterTheKeyboardsDelay) {
+  std::vector<SentByte> expected = {{1, 0x38}, {1, 0x1E}};
+  for (int poll = 1 + kRepeatDelayPolls; poll <= 40; poll += kRepeatIntervalPolls) expected.push_back({poll, 0x1E});
+  expected.push_back({41, 0x9E});
+  expected.push_back({41, 0xB8});
+  start("{hold Alt+a 40}");
+  EXPECT_EQ(record(50), expected);
+  start("{hold F1 3}");
+  EXPECT_EQ(record(10), (std::vector<SentByte>{{1, 0x3B}, {4, 0xBB}}));
+}
+
+TEST_F(HeadlessFrontend, ScriptMovesTheMouseAndTheJoystick) {
+  start("{mouse 100 50}{mouse-buttons 5}{joystick 300 400}{joystick-buttons 2}{wait 1}{joystick 10 20}");
+  EXPECT_EQ(mouse_reset(), kMouseInstalled) << "a script that uses the mouse brings one";
+  pc_poll();
+  MouseStatus status = mouse_status();
+  EXPECT_EQ(status.x, 100);
+  EXPECT_EQ(status.y, 50);
+  EXPECT_EQ(status.buttons, 5);
+  EXPECT_EQ(bios_joystick_read(0), 300);
+  EXPECT_EQ(bios_joystick_read(1), 400);
+  EXPECT_EQ(bios_joystick_buttons(), 0xD0);
+  pc_poll();
+  EXPECT_EQ(bios_joystick_read(0), 10);
+  EXPECT_EQ(bios_joystick_read(1), 20);
+  EXPECT_EQ(bios_joystick_buttons(), 0xD0) << "a move keeps the buttons held";
+  start("a");
+  EXPECT_EQ(mouse_reset(), 0) << "no mouse without mouse steps";
+}
+
 TEST_F(HeadlessFrontend, FieldLimitPressesF10AlongsideTheScript) {
   start("{wait 100}a", "5");
   EXPECT_EQ(record(20), (std::vector<SentByte>{{5, 0x44}, {8, 0xC4}}));
@@ -165,6 +197,16 @@ TEST(KeyScript, SyntaxErrorsQuoteTheOffendingText) {
       {"{Ctrl+}", "cannot read \"{Ctrl+}\""},
       {"{Hyper+A}", "cannot read \"{Hyper+A}\""},
       {"{F11}", "cannot read \"{F11}\""},
+      {"{hold a}", "cannot read \"{hold a}\""},
+      {"{hold a 0}", "cannot read \"{hold a 0}\""},
+      {"{hold Bogus 5}", "cannot read \"{hold Bogus 5}\""},
+      {"{mouse 640 0}", "cannot read \"{mouse 640 0}\""},
+      {"{mouse 1}", "cannot read \"{mouse 1}\""},
+      {"{mouse 1 2 3}", "cannot read \"{mouse 1 2 3}\""},
+      {"{mouse -1 2}", "cannot read \"{mouse -1 2}\""},
+      {"{mouse-buttons 8}", "cannot read \"{mouse-buttons 8}\""},
+      {"{joystick 65536 0}", "cannot read \"{joystick 65536 0}\""},
+      {"{joystick-buttons 4}", "cannot read \"{joystick-buttons 4}\""},
       {"a\tb", "cannot type \"\t\""},
   };
   for (const SyntaxCase& c : cases) {
