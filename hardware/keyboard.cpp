@@ -322,7 +322,7 @@ uint8_t read_bios_key(bool keep_hook_out) {
 void refresh_bios_matrix() {
   std::array<uint8_t, kColumns> columns;
   columns.fill(0xFF);
-  if (bios_key_waiting()) take_bios_key_into_matrix(columns);
+  if (bios_key_buffered()) take_bios_key_into_matrix(columns);
   uint8_t any_key = 0xFF;
   for (uint8_t column : columns) any_key &= column;
   keyboard.shift_snapshot = bios_shift_state() & kShiftingBiosFlags;
@@ -336,7 +336,7 @@ void refresh_bios_matrix() {
 }
 
 void keyboard_trap() {
-  if (!keyboard.key_waiting && !trace_on && bios_key_waiting()) {
+  if (!keyboard.key_waiting && !trace_on && bios_key_buffered()) {
     keyboard.key_unchecked = true;
     keyboard.key_waiting = true;
     keyboard.pending_key = read_bios_key(false);

@@ -42,6 +42,13 @@ void bios_keyboard_interrupt();
 uint16_t bios_read_key();
 // Polls the frontend, then answers whether a key word is waiting (it stays in the buffer).
 bool bios_key_waiting();
+// Whether a key word is waiting, without polling the frontend: keys then
+// arrive only as the frontend is polled once per emulated field and in the
+// loops that wait for a key, as a PC's keyboard interrupt would bring them
+// while the program runs. A routine the emulated program calls thousands of
+// times per field asks this way, so that a key script (and the keyboard's
+// repeat) runs in emulated time rather than in calls.
+bool bios_key_buffered();
 // The shift flags byte (0040:0017 on the PC).
 uint8_t bios_shift_state();
 constexpr uint8_t kShiftRight = 0x01;

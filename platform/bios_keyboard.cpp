@@ -266,8 +266,10 @@ uint16_t bios_read_key() {
 
 bool bios_key_waiting() {
   pc_poll();
-  return keyboard.count > 0;
+  return bios_key_buffered();
 }
+
+bool bios_key_buffered() { return keyboard.count > 0; }
 
 uint8_t bios_shift_state() {
   uint8_t state = keyboard.locks;
