@@ -72,7 +72,9 @@ constexpr KeyWords kKeys[] = {
     letter(0x2C, 'z'), letter(0x2D, 'x'), letter(0x2E, 'c'), letter(0x2F, 'v'), letter(0x30, 'b'),
     letter(0x31, 'n'), letter(0x32, 'm'),
     plain(0x33, ',', '<', 0, false, 0), plain(0x34, '.', '>', 0, false, 0), plain(0x35, '/', '?', 0, false, 0),
-    plain(0x37, '*', '*', 0, false, 0), {0x39, word(0x39, ' '), word(0x39, ' '), word(0x39, ' '), word(0x39, ' '), KeyKind::Plain},
+    plain(0x37, '*', '*', 0, false, 0),
+    plain(0x56, '\\', '|', 0, false, 0),  // the extra key left of Z
+    {0x39, word(0x39, ' '), word(0x39, ' '), word(0x39, ' '), word(0x39, ' '), KeyKind::Plain},
     function_key(1), function_key(2), function_key(3), function_key(4), function_key(5),
     function_key(6), function_key(7), function_key(8), function_key(9), function_key(10),
     keypad(0x47, '7', 0x77), keypad(0x48, '8', 0), keypad(0x49, '9', 0x84), plain(0x4A, '-', '-', 0, false, 0),
