@@ -1,41 +1,107 @@
 #include "platform/frontend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "platform/headless_frontend.h"
 #include "platform/keyboard_port.h"
+#include "platform/process.h"
+#include "platform/sdl_frontend.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPresentInterval = std::chrono::microseconds(1000000 / 60);
+constexpr auto kFieldTime = std::chrono::milliseconds(20);
+// No field for this long (or three fields' time at a slow speed): the machine
+// is waiting for a key in a loop of pc_poll calls.
+constexpr auto kIdleAfter = std::chrono::milliseconds(50);
+// Running late by more than this, pacing starts afresh rather than racing to catch up.
+constexpr auto kMaxLag = std::chrono::milliseconds(100);
+constexpr double kRealMachineHz = 890000.0;  // 17800 cycles per 20 ms field
 
-// What one kind of frontend does; present is empty for one with nothing to show.
+// What one kind of frontend does; present is empty for one with nothing to
+// show, and wait_for_input for one that cannot wait.
 struct FrontendOps {
-  void (*start)();
-  void (*pump_input)();
+  bool (*start)(std::string& error);
+  void (*pump_input)(int wait_ms);
   void (*present)();
   void (*stop)();
+  bool paced_by_default;
+  bool waits_when_idle;
 };
 
-constexpr FrontendOps kHeadless = {headless_start, headless_pump_input, nullptr, headless_stop};
+bool start_headless(std::string&) {
+  headless_start();
+  return true;
+}
+void pump_headless(int) { headless_pump_input(); }
+
+constexpr FrontendOps kHeadless = {start_headless, pump_headless, nullptr, headless_stop, false, false};
+constexpr FrontendOps kWindow = {sdl_start, sdl_pump_input, sdl_present, sdl_stop, true, true};
+
+struct Pacing {
+  bool paced = false;
+  double percent = 100.0;
+  Clock::time_point due = {};  // when the emulated time run so far is due
+  Clock::duration idle_after = kIdleAfter;
+};
 
 struct FrontendState {
   const FrontendOps* ops = nullptr;
   Clock::time_point last_present = {};
+  Clock::time_point last_field = {};  // none yet: the epoch
+  Clock::time_point last_idle_poll = {};
+  Pacing pacing;
 };
 
 FrontendState frontend;
 
-// The window frontend ("sdl") is not built yet; until it is, it runs headless too.
+// ORVELLE_FRONTEND, or the window when a display is there.
 const FrontendOps* chosen_frontend() {
   const char* choice = std::getenv("ORVELLE_FRONTEND");
-  const bool known = !choice || std::strcmp(choice, "headless") == 0 || std::strcmp(choice, "sdl") == 0;
-  if (!known) std::fprintf(stderr, "ORVELLE_FRONTEND: no frontend called \"%s\"; running headless\n", choice);
+  if (!choice) return sdl_display_available() ? &kWindow : &kHeadless;
+  if (std::strcmp(choice, "sdl") == 0) return &kWindow;
+  if (std::strcmp(choice, "headless") != 0)
+    std::fprintf(stderr, "ORVELLE_FRONTEND: no frontend called \"%s\"; running headless\n", choice);
   return &kHeadless;
+}
+
+void read_speed() {
+  frontend.pacing = Pacing{};
+  frontend.pacing.paced = frontend.ops->paced_by_default;
+  const char* text = std::getenv("ORVELLE_SPEED");
+  if (!text) return;
+  if (std::strcmp(text, "max") == 0) {
+    frontend.pacing.paced = false;
+    return;
+  }
+  char* end = nullptr;
+  const long percent = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || percent < 1 || percent > 100000) {
+    std::fprintf(stderr, "ORVELLE_SPEED: \"%s\" is neither max nor a percentage from 1 to 100000; ignored\n", text);
+    return;
+  }
+  frontend.pacing.paced = true;
+  frontend.pacing.percent = static_cast<double>(percent);
+  const auto three_fields = std::chrono::duration_cast<Clock::duration>(3 * kFieldTime * 100.0 / frontend.pacing.percent);
+  frontend.pacing.idle_after = std::max<Clock::duration>(kIdleAfter, three_fields);
+}
+
+// Sleeps until the cycles are due at the set speed.
+void pace(uint32_t cycles) {
+  Pacing& pacing = frontend.pacing;
+  if (!pacing.paced) return;
+  const Clock::time_point now = Clock::now();
+  if (pacing.due < now - kMaxLag) pacing.due = now;
+  const double seconds = cycles / (kRealMachineHz * pacing.percent / 100.0);
+  pacing.due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  if (pacing.due > now) std::this_thread::sleep_until(pacing.due);
 }
 
 void present_when_due() {
@@ -51,13 +117,37 @@ void present_when_due() {
 void frontend_start() {
   if (frontend.ops) return;
   frontend.ops = chosen_frontend();
-  frontend.ops->start();
+  std::string error;
+  if (!frontend.ops->start(error)) {
+    std::fprintf(stderr, "orvelle: %s\n", error.c_str());
+    frontend.ops = nullptr;
+    pc_exit(1);
+  }
+  read_speed();
 }
 
 void pc_poll() {
   if (!frontend.ops) return;
+  const Clock::time_point now = Clock::now();
+  // The keyboard's repeat timer counts fields; while no field comes it counts polls.
+  const bool idle = now - frontend.last_field > frontend.pacing.idle_after;
+  int wait_ms = 0;
+  if (idle && frontend.ops->waits_when_idle) {
+    const auto next_tick = frontend.last_idle_poll + kFieldTime;
+    if (next_tick > now) wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next_tick - now).count());
+    frontend.last_idle_poll = now + std::chrono::milliseconds(wait_ms);
+  }
+  if (idle) keyboard_tick();
+  frontend.ops->pump_input(wait_ms);
+  present_when_due();
+}
+
+void pc_field(uint32_t cycles) {
+  if (!frontend.ops) return;
+  pace(cycles);
+  frontend.last_field = Clock::now();
   keyboard_tick();
-  frontend.ops->pump_input();
+  frontend.ops->pump_input(0);
   present_when_due();
 }
 

@@ -1,0 +1,432 @@
+#include "platform/sdl_frontend.h"
+
+#include <SDL.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/bios.h"
+#include "platform/mouse.h"
+#include "platform/screen_dump.h"
+
+const uint32_t kTextColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+namespace {
+
+constexpr uint8_t kPsf1Magic[2] = {0x36, 0x04};
+constexpr int kPsf1HeaderSize = 4;
+constexpr int kGlyphs = 256;
+constexpr uint32_t kOpaque = 0xFF000000;
+
+constexpr PcKey kF10 = {0x44, false};
+// Polls a closing window holds F10 down, so that a poll of the live key table sees it.
+constexpr int kCloseHoldPolls = 3;
+constexpr int kGamePorts = 2;  // joysticks A and B
+constexpr int kCursorBlinkMs = 250;
+constexpr int kCharacterBlinkMs = 500;
+
+struct ScancodeKey {
+  SDL_Scancode scancode;
+  PcKey key;
+};
+
+// Scan code set 1 by key position (the US layout names the SDL scancodes).
+constexpr ScancodeKey kScancodeKeys[] = {
+    {SDL_SCANCODE_ESCAPE, {0x01, false}},      {SDL_SCANCODE_1, {0x02, false}},
+    {SDL_SCANCODE_2, {0x03, false}},           {SDL_SCANCODE_3, {0x04, false}},
+    {SDL_SCANCODE_4, {0x05, false}},           {SDL_SCANCODE_5, {0x06, false}},
+    {SDL_SCANCODE_6, {0x07, false}},           {SDL_SCANCODE_7, {0x08, false}},
+    {SDL_SCANCODE_8, {0x09, false}},           {SDL_SCANCODE_9, {0x0A, false}},
+    {SDL_SCANCODE_0, {0x0B, false}},           {SDL_SCANCODE_MINUS, {0x0C, false}},
+    {SDL_SCANCODE_EQUALS, {0x0D, false}},      {SDL_SCANCODE_BACKSPACE, {0x0E, false}},
+    {SDL_SCANCODE_TAB, {0x0F, false}},         {SDL_SCANCODE_Q, {0x10, false}},
+    {SDL_SCANCODE_W, {0x11, false}},           {SDL_SCANCODE_E, {0x12, false}},
+    {SDL_SCANCODE_R, {0x13, false}},           {SDL_SCANCODE_T, {0x14, false}},
+    {SDL_SCANCODE_Y, {0x15, false}},           {SDL_SCANCODE_U, {0x16, false}},
+    {SDL_SCANCODE_I, {0x17, false}},           {SDL_SCANCODE_O, {0x18, false}},
+    {SDL_SCANCODE_P, {0x19, false}},           {SDL_SCANCODE_LEFTBRACKET, {0x1A, false}},
+    {SDL_SCANCODE_RIGHTBRACKET, {0x1B, false}}, {SDL_SCANCODE_RETURN, {0x1C, false}},
+    {SDL_SCANCODE_LCTRL, {0x1D, false}},       {SDL_SCANCODE_A, {0x1E, false}},
+    {SDL_SCANCODE_S, {0x1F, false}},           {SDL_SCANCODE_D, {0x20, false}},
+    {SDL_SCANCODE_F, {0x21, false}},           {SDL_SCANCODE_G, {0x22, false}},
+    {SDL_SCANCODE_H, {0x23, false}},           {SDL_SCANCODE_J, {0x24, false}},
+    {SDL_SCANCODE_K, {0x25, false}},           {SDL_SCANCODE_L, {0x26, false}},
+    {SDL_SCANCODE_SEMICOLON, {0x27, false}},   {SDL_SCANCODE_APOSTROPHE, {0x28, false}},
+    {SDL_SCANCODE_GRAVE, {0x29, false}},       {SDL_SCANCODE_LSHIFT, {0x2A, false}},
+    {SDL_SCANCODE_BACKSLASH, {0x2B, false}},   {SDL_SCANCODE_NONUSHASH, {0x2B, false}},
+    {SDL_SCANCODE_Z, {0x2C, false}},           {SDL_SCANCODE_X, {0x2D, false}},
+    {SDL_SCANCODE_C, {0x2E, false}},           {SDL_SCANCODE_V, {0x2F, false}},
+    {SDL_SCANCODE_B, {0x30, false}},           {SDL_SCANCODE_N, {0x31, false}},
+    {SDL_SCANCODE_M, {0x32, false}},           {SDL_SCANCODE_COMMA, {0x33, false}},
+    {SDL_SCANCODE_PERIOD, {0x34, false}},      {SDL_SCANCODE_SLASH, {0x35, false}},
+    {SDL_SCANCODE_RSHIFT, {0x36, false}},      {SDL_SCANCODE_KP_MULTIPLY, {0x37, false}},
+    {SDL_SCANCODE_LALT, {0x38, false}},        {SDL_SCANCODE_SPACE, {0x39, false}},
+    {SDL_SCANCODE_CAPSLOCK, {0x3A, false}},    {SDL_SCANCODE_F1, {0x3B, false}},
+    {SDL_SCANCODE_F2, {0x3C, false}},          {SDL_SCANCODE_F3, {0x3D, false}},
+    {SDL_SCANCODE_F4, {0x3E, false}},          {SDL_SCANCODE_F5, {0x3F, false}},
+    {SDL_SCANCODE_F6, {0x40, false}},          {SDL_SCANCODE_F7, {0x41, false}},
+    {SDL_SCANCODE_F8, {0x42, false}},          {SDL_SCANCODE_F9, {0x43, false}},
+    {SDL_SCANCODE_F10, {0x44, false}},         {SDL_SCANCODE_NUMLOCKCLEAR, {0x45, false}},
+    {SDL_SCANCODE_SCROLLLOCK, {0x46, false}},  {SDL_SCANCODE_KP_7, {0x47, false}},
+    {SDL_SCANCODE_KP_8, {0x48, false}},        {SDL_SCANCODE_KP_9, {0x49, false}},
+    {SDL_SCANCODE_KP_MINUS, {0x4A, false}},    {SDL_SCANCODE_KP_4, {0x4B, false}},
+    {SDL_SCANCODE_KP_5, {0x4C, false}},        {SDL_SCANCODE_KP_6, {0x4D, false}},
+    {SDL_SCANCODE_KP_PLUS, {0x4E, false}},     {SDL_SCANCODE_KP_1, {0x4F, false}},
+    {SDL_SCANCODE_KP_2, {0x50, false}},        {SDL_SCANCODE_KP_3, {0x51, false}},
+    {SDL_SCANCODE_KP_0, {0x52, false}},        {SDL_SCANCODE_KP_PERIOD, {0x53, false}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {0x56, false}}, {SDL_SCANCODE_F11, {0x57, false}},
+    {SDL_SCANCODE_F12, {0x58, false}},
+    // The grey keys of the enhanced keyboard.
+    {SDL_SCANCODE_KP_ENTER, {0x1C, true}},     {SDL_SCANCODE_RCTRL, {0x1D, true}},
+    {SDL_SCANCODE_KP_DIVIDE, {0x35, true}},    {SDL_SCANCODE_RALT, {0x38, true}},
+    {SDL_SCANCODE_HOME, {0x47, true}},         {SDL_SCANCODE_UP, {0x48, true}},
+    {SDL_SCANCODE_PAGEUP, {0x49, true}},       {SDL_SCANCODE_LEFT, {0x4B, true}},
+    {SDL_SCANCODE_RIGHT, {0x4D, true}},        {SDL_SCANCODE_END, {0x4F, true}},
+    {SDL_SCANCODE_DOWN, {0x50, true}},         {SDL_SCANCODE_PAGEDOWN, {0x51, true}},
+    {SDL_SCANCODE_INSERT, {0x52, true}},       {SDL_SCANCODE_DELETE, {0x53, true}},
+};
+
+struct MouseButtonBit {
+  uint32_t sdl_mask;
+  uint8_t driver_bit;
+};
+constexpr MouseButtonBit kMouseButtonBits[] = {
+    {SDL_BUTTON_LMASK, kMouseLeft}, {SDL_BUTTON_RMASK, kMouseRight}, {SDL_BUTTON_MMASK, kMouseMiddle}};
+
+struct SdlFrontend {
+  bool running = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  BitmapFont font;
+  std::vector<uint32_t> picture;  // kPictureWidth x kPictureHeight once running
+  bool held[SDL_NUM_SCANCODES] = {};
+  int close_release_in = 0;  // polls until a closing window's F10 comes up; 0 none pending
+  SDL_Joystick* joysticks[kGamePorts] = {};
+};
+
+SdlFrontend sdl;
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return false;
+  uint8_t buffer[4096];
+  int got = 0;
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  const bool complete = got == 0;
+  gzclose(file);
+  return complete;
+}
+
+uint32_t opaque(uint32_t rgb) { return kOpaque | rgb; }
+
+uint32_t ega_pixel(uint8_t ega_value) {
+  const Rgb rgb = ega_colour(ega_value);
+  return opaque(static_cast<uint32_t>(rgb.red) << 16 | rgb.green << 8 | rgb.blue);
+}
+
+void fill_rect(uint32_t* pixels, int x, int y, int width, int height, uint32_t colour) {
+  for (int row = y; row < y + height; ++row) std::fill_n(pixels + row * kPictureWidth + x, width, colour);
+}
+
+void render_cell(const TextCell& cell, const BitmapFont& font, bool characters_on, int x, int y, int scale,
+                 uint32_t* pixels) {
+  const uint8_t foreground = cell.attribute & 0x0F;
+  const uint8_t background = (cell.attribute >> 4) & 0x07;
+  const bool hidden = (cell.attribute & 0x80) && !characters_on;
+  const uint32_t ink = opaque(kTextColours[hidden ? background : foreground]);
+  const uint32_t paper = opaque(kTextColours[background]);
+  const uint8_t* glyph = &font.glyphs[cell.character * kGlyphHeight];
+  for (int line = 0; line < kGlyphHeight; ++line) {
+    uint32_t* out = pixels + (y + line) * kPictureWidth + x;
+    for (int bit = 0; bit < 8; ++bit) {
+      const uint32_t colour = (glyph[line] & (0x80 >> bit)) ? ink : paper;
+      for (int k = 0; k < scale; ++k) *out++ = colour;
+    }
+  }
+}
+
+void render_cursor(const PcScreen& screen, int cell_width, uint32_t* pixels) {
+  if (screen.cursor_shape == CursorShape::None) return;
+  if (screen.cursor_column < 0 || screen.cursor_column >= screen.text_columns || screen.cursor_row < 0 ||
+      screen.cursor_row >= kTextRows)
+    return;
+  const TextCell& cell = screen.cells[screen.cursor_row][screen.cursor_column];
+  const int first_line = screen.cursor_shape == CursorShape::Block ? 0 : kGlyphHeight - 2;
+  fill_rect(pixels, screen.cursor_column * cell_width, screen.cursor_row * kGlyphHeight + first_line, cell_width,
+            kGlyphHeight - first_line, opaque(kTextColours[cell.attribute & 0x0F]));
+}
+
+void render_text(const PcScreen& screen, const BitmapFont& font, BlinkPhase blink, uint32_t* pixels) {
+  const int columns = screen.text_columns == 40 ? 40 : 80;
+  const int scale = kPictureWidth / columns / 8;
+  const int cell_width = 8 * scale;
+  for (int row = 0; row < kTextRows; ++row)
+    for (int column = 0; column < columns; ++column)
+      render_cell(screen.cells[row][column], font, blink.characters_on, column * cell_width, row * kGlyphHeight,
+                  scale, pixels);
+  if (blink.cursor_on) render_cursor(screen, cell_width, pixels);
+}
+
+void render_graphics(const PcScreen& screen, uint32_t* pixels) {
+  uint32_t colours[kPaletteEntries];
+  for (int entry = 0; entry < kPaletteEntries; ++entry) colours[entry] = ega_pixel(screen.palette[entry]);
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    uint32_t* out = pixels + 2 * y * kPictureWidth;
+    for (int x = 0; x < kGraphicsWidth; ++x) out[x] = colours[screen.pixels[y][x] & 15];
+    std::copy_n(out, kPictureWidth, out + kPictureWidth);
+  }
+}
+
+BlinkPhase blink_now() {
+  const uint32_t ms = SDL_GetTicks();
+  return {(ms / kCursorBlinkMs) % 2 == 0, (ms / kCharacterBlinkMs) % 2 == 0};
+}
+
+void press(SDL_Scancode scancode) {
+  const std::optional<PcKey> key = pc_key_for_scancode(scancode);
+  if (!key || sdl.held[scancode]) return;
+  sdl.held[scancode] = true;
+  keyboard_press(*key);
+}
+
+void release(SDL_Scancode scancode) {
+  const std::optional<PcKey> key = pc_key_for_scancode(scancode);
+  if (!key || !sdl.held[scancode]) return;
+  sdl.held[scancode] = false;
+  keyboard_release(*key);
+}
+
+// Keys let go while another window has the keyboard would otherwise stay down.
+void release_all_keys() {
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) release(static_cast<SDL_Scancode>(scancode));
+}
+
+// Closing the window is the exit key.
+void close_requested() {
+  keyboard_press(kF10);
+  sdl.close_release_in = kCloseHoldPolls;
+}
+
+void release_close_key() {
+  if (sdl.close_release_in == 0 || --sdl.close_release_in > 0) return;
+  keyboard_release(kF10);
+}
+
+// The picture shows every screen line twice.
+void mouse_moved(int x, int y) { mouse_move_to(x, y / 2); }
+
+void mouse_buttons_changed() {
+  const uint32_t state = SDL_GetMouseState(nullptr, nullptr);
+  uint8_t buttons = 0;
+  for (const MouseButtonBit& bit : kMouseButtonBits)
+    if (state & bit.sdl_mask) buttons |= bit.driver_bit;
+  mouse_set_buttons(buttons);
+}
+
+void joystick_added(int device_index) {
+  for (SDL_Joystick*& slot : sdl.joysticks) {
+    if (slot) continue;
+    slot = SDL_JoystickOpen(device_index);
+    return;
+  }
+}
+
+void joystick_removed(SDL_JoystickID id) {
+  for (SDL_Joystick*& slot : sdl.joysticks) {
+    if (!slot || SDL_JoystickInstanceID(slot) != id) continue;
+    SDL_JoystickClose(slot);
+    slot = nullptr;
+  }
+}
+
+// Joystick A from the first joystick, B from the second: two axes and two buttons each.
+void update_game_port() {
+  JoystickReading reading;
+  bool any = false;
+  for (int port = 0; port < kGamePorts; ++port) {
+    SDL_Joystick* stick = sdl.joysticks[port];
+    if (!stick) {
+      reading.axes[2 * port] = reading.axes[2 * port + 1] = kGamePortAxisMax / 2;
+      continue;
+    }
+    any = true;
+    for (int axis = 0; axis < 2; ++axis)
+      reading.axes[2 * port + axis] = game_port_axis(SDL_JoystickGetAxis(stick, axis));
+    for (int button = 0; button < 2; ++button)
+      if (SDL_JoystickGetButton(stick, button)) reading.pressed |= static_cast<uint8_t>(1 << (2 * port + button));
+  }
+  if (any) bios_set_joystick(reading);
+}
+
+void handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: close_requested(); break;
+    case SDL_KEYDOWN:
+      // The PC keyboard repeats keys itself.
+      if (!event.key.repeat) press(event.key.keysym.scancode);
+      break;
+    case SDL_KEYUP: release(event.key.keysym.scancode); break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+      break;
+    case SDL_MOUSEMOTION: mouse_moved(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: mouse_buttons_changed(); break;
+    case SDL_JOYDEVICEADDED: joystick_added(event.jdevice.which); break;
+    case SDL_JOYDEVICEREMOVED: joystick_removed(event.jdevice.which); break;
+  }
+}
+
+// Twice the picture's size when the screen has room, else the picture's own.
+void initial_window_size(int& width, int& height) {
+  width = kPictureWidth;
+  height = kPictureHeight;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kPictureWidth &&
+      usable.h >= 2 * kPictureHeight + 64) {
+    width *= 2;
+    height *= 2;
+  }
+}
+
+bool open_window(std::string& error) {
+  int width = 0, height = 0;
+  initial_window_size(width, height);
+  sdl.window = SDL_CreateWindow("Orvelle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_RESIZABLE);
+  if (sdl.window) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+  if (sdl.window && !sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+  if (sdl.renderer) {
+    SDL_RenderSetLogicalSize(sdl.renderer, kPictureWidth, kPictureHeight);
+    SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     kPictureWidth, kPictureHeight);
+  }
+  if (!sdl.texture) error = std::string("cannot open a window: ") + SDL_GetError();
+  return sdl.texture != nullptr;
+}
+
+void copy_picture_to_renderer() {
+  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(sdl.renderer);
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+}
+
+}  // namespace
+
+bool load_psf_font(const std::string& path, BitmapFont& font, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!read_whole_file(path, bytes)) {
+    error = "cannot read the console font " + path + "; it comes with the Debian package console-data";
+    return false;
+  }
+  if (bytes.size() < kPsf1HeaderSize || bytes[0] != kPsf1Magic[0] || bytes[1] != kPsf1Magic[1]) {
+    error = path + " is not a PSF1 console font";
+    return false;
+  }
+  const int height = bytes[3];
+  if (height != kGlyphHeight) {
+    error = path + " holds " + std::to_string(height) + "-line glyphs; 16-line ones are needed";
+    return false;
+  }
+  const size_t glyph_bytes = static_cast<size_t>(kGlyphs) * kGlyphHeight;
+  if (bytes.size() < kPsf1HeaderSize + glyph_bytes) {
+    error = path + " ends before its 256th glyph";
+    return false;
+  }
+  font.glyphs.assign(bytes.begin() + kPsf1HeaderSize, bytes.begin() + kPsf1HeaderSize + glyph_bytes);
+  return true;
+}
+
+void render_pc_screen(const PcScreen& screen, const BitmapFont& font, BlinkPhase blink, uint32_t* pixels) {
+  if (screen.kind == ScreenKind::Graphics)
+    render_graphics(screen, pixels);
+  else
+    render_text(screen, font, blink, pixels);
+}
+
+std::optional<PcKey> pc_key_for_scancode(int scancode) {
+  for (const ScancodeKey& entry : kScancodeKeys)
+    if (entry.scancode == scancode) return entry.key;
+  return std::nullopt;
+}
+
+uint16_t game_port_axis(int16_t sdl_axis) {
+  return static_cast<uint16_t>((static_cast<int32_t>(sdl_axis) + 32768) * kGamePortAxisMax / 65535);
+}
+
+bool sdl_display_available() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+bool sdl_start(std::string& error) {
+  sdl = SdlFrontend{};
+  if (!load_psf_font(kConsoleFontPath, sdl.font, error)) {
+    sdl_stop();
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+    error = std::string("cannot start SDL: ") + SDL_GetError();
+    sdl_stop();
+    return false;
+  }
+  if (!open_window(error)) {
+    sdl_stop();
+    return false;
+  }
+  sdl.picture.assign(kPictureWidth * kPictureHeight, 0);
+  sdl.running = true;
+  mouse_install(true);
+  sdl_present();
+  return true;
+}
+
+void sdl_pump_input(int wait_ms) {
+  if (!sdl.running) return;
+  release_close_key();
+  SDL_Event event;
+  if (wait_ms > 0 && SDL_WaitEventTimeout(&event, wait_ms)) handle_event(event);
+  while (SDL_PollEvent(&event)) handle_event(event);
+  update_game_port();
+}
+
+void sdl_present() {
+  if (!sdl.running) return;
+  render_pc_screen(pc_screen, sdl.font, blink_now(), sdl.picture.data());
+  SDL_UpdateTexture(sdl.texture, nullptr, sdl.picture.data(), kPictureWidth * sizeof(uint32_t));
+  copy_picture_to_renderer();
+  SDL_RenderPresent(sdl.renderer);
+  SDL_ShowCursor(mouse_pointer_visible() ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void sdl_stop() {
+  for (SDL_Joystick* stick : sdl.joysticks)
+    if (stick) SDL_JoystickClose(stick);
+  if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+  if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+  if (sdl.window) SDL_DestroyWindow(sdl.window);
+  SDL_Quit();
+  sdl = SdlFrontend{};
+}
+
+std::vector<uint32_t> sdl_read_picture() {
+  if (!sdl.running) return {};
+  // What the last present showed, drawn again: the buffer behind a present is undefined.
+  copy_picture_to_renderer();
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  if (SDL_RenderReadPixels(sdl.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                           width * static_cast<int>(sizeof(uint32_t))) != 0)
+    return {};
+  return pixels;
+}

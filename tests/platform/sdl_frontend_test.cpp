@@ -1,0 +1,297 @@
+// The window frontend: the console font, the picture it draws of the PC
+// screen, and, in a window of SDL's dummy video driver, the picture read
+// back and the keys, mouse and joysticks it passes on.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/keyboard_port.h"
+#include "platform/mouse.h"
+#include "platform/pc_screen.h"
+#include "platform/screen_dump.h"
+#include "platform/sdl_frontend.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000;
+
+uint32_t text_colour(int index) { return kOpaque | kTextColours[index]; }
+
+// A font whose glyph c has only its leftmost pixel lit on line 0 (c != 0),
+// except glyph $DB, which is solid.
+BitmapFont fixture_font() {
+  BitmapFont font;
+  font.glyphs.assign(256 * kGlyphHeight, 0);
+  for (int c = 1; c < 256; ++c) font.glyphs[c * kGlyphHeight] = 0x80;
+  for (int line = 0; line < kGlyphHeight; ++line) font.glyphs[0xDB * kGlyphHeight + line] = 0xFF;
+  return font;
+}
+
+std::vector<uint32_t> render(const PcScreen& screen, BlinkPhase blink = {true, true}) {
+  std::vector<uint32_t> pixels(kPictureWidth * kPictureHeight);
+  render_pc_screen(screen, fixture_font(), blink, pixels.data());
+  return pixels;
+}
+
+uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[y * kPictureWidth + x]; }
+
+TEST(ConsoleFont, TheInstalledFontHasCodePage437Glyphs) {
+  if (!std::filesystem::exists(kConsoleFontPath)) GTEST_SKIP() << kConsoleFontPath << " is not installed";
+  BitmapFont font;
+  std::string error;
+  ASSERT_TRUE(load_psf_font(kConsoleFontPath, font, error)) << error;
+  ASSERT_EQ(font.glyphs.size(), 256u * kGlyphHeight);
+  for (int line = 0; line < kGlyphHeight; ++line) {
+    EXPECT_EQ(font.glyphs[' ' * kGlyphHeight + line], 0) << line;
+    EXPECT_EQ(font.glyphs[0xDB * kGlyphHeight + line], 0xFF) << line;  // full block
+  }
+  EXPECT_NE(font.glyphs['A' * kGlyphHeight + 8], 0);
+}
+
+TEST(ConsoleFont, BadFontFilesAreRefusedWithTheReason) {
+  ScratchDirectory scratch;
+  std::vector<uint8_t> short_font = {0x36, 0x04, 0x00, 16};
+  short_font.resize(4 + 255 * 16);
+  write_file("garbage.psf", {'h', 'e', 'l', 'l', 'o'});
+  write_file("eight.psf", {0x36, 0x04, 0x00, 8});
+  write_file("short.psf", short_font);
+  struct Case {
+    const char* path;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"missing.psf.gz", "Debian package console-data"},
+      {"garbage.psf", "is not a PSF1 console font"},
+      {"eight.psf", "8-line glyphs"},
+      {"short.psf", "ends before its 256th glyph"},
+  };
+  for (const Case& c : cases) {
+    BitmapFont font;
+    std::string error;
+    EXPECT_FALSE(load_psf_font(c.path, font, error)) << c.path;
+    EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
+  }
+}
+
+class PictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pc_screen = PcScreen{}; }
+};
+
+TEST_F(PictureTest, TextCellsUseTheirAttributeColours) {
+  pc_screen.text_columns = 80;
+  pc_screen.cursor_shape = CursorShape::None;
+  pc_screen.cells[0][0] = {'A', 0x1E};  // yellow on blue
+  pc_screen.cells[2][79] = {'B', 0x4F};
+  const std::vector<uint32_t> pixels = render(pc_screen);
+  EXPECT_EQ(at(pixels, 0, 0), text_colour(14));
+  EXPECT_EQ(at(pixels, 1, 0), text_colour(1));
+  EXPECT_EQ(at(pixels, 0, 1), text_colour(1));
+  EXPECT_EQ(at(pixels, 79 * 8, 32), text_colour(15));
+  EXPECT_EQ(at(pixels, 79 * 8 + 1, 32), text_colour(4));
+}
+
+TEST_F(PictureTest, FortyColumnCharactersAreDoubledInWidth) {
+  pc_screen.text_columns = 40;
+  pc_screen.cursor_shape = CursorShape::None;
+  pc_screen.cells[1][1] = {'A', 0x20};
+  const std::vector<uint32_t> pixels = render(pc_screen);
+  EXPECT_EQ(at(pixels, 16, 16), text_colour(0));
+  EXPECT_EQ(at(pixels, 17, 16), text_colour(0));
+  EXPECT_EQ(at(pixels, 18, 16), text_colour(2));
+  EXPECT_EQ(at(pixels, 31, 31), text_colour(2));
+}
+
+TEST_F(PictureTest, CursorShapesAndBlinking) {
+  struct Case {
+    CursorShape shape;
+    bool cursor_on;
+    int first_lit_line;  // of the cell; 16 when none
+  };
+  const Case cases[] = {
+      {CursorShape::Block, true, 0},
+      {CursorShape::Underline, true, 14},
+      {CursorShape::None, true, 16},
+      {CursorShape::Underline, false, 16},
+  };
+  for (const Case& c : cases) {
+    pc_screen.text_columns = 80;
+    pc_screen.cells[3][2] = {' ', 0x07};
+    pc_screen.cursor_column = 2;
+    pc_screen.cursor_row = 3;
+    pc_screen.cursor_shape = c.shape;
+    const std::vector<uint32_t> pixels = render(pc_screen, {c.cursor_on, true});
+    for (int line = 0; line < kGlyphHeight; ++line) {
+      const uint32_t expected = line >= c.first_lit_line ? text_colour(7) : text_colour(0);
+      EXPECT_EQ(at(pixels, 2 * 8 + 3, 3 * 16 + line), expected) << int(c.shape) << " line " << line;
+    }
+  }
+}
+
+TEST_F(PictureTest, BlinkingCharactersVanishInTheirOffPhase) {
+  pc_screen.cursor_shape = CursorShape::None;
+  pc_screen.cells[0][0] = {'A', 0x9E};
+  EXPECT_EQ(at(render(pc_screen, {true, true}), 0, 0), text_colour(14));
+  EXPECT_EQ(at(render(pc_screen, {true, false}), 0, 0), text_colour(1));
+}
+
+TEST_F(PictureTest, GraphicsPixelsShowTheirPaletteColourOnTwoLines) {
+  pc_screen.kind = ScreenKind::Graphics;
+  pc_screen.palette[3] = 0x3E;  // yellow
+  pc_screen.palette[0] = 0x02;  // green
+  pc_screen.pixels[5][7] = 3;
+  const std::vector<uint32_t> pixels = render(pc_screen);
+  EXPECT_EQ(at(pixels, 7, 10), 0xFFFFFF55u);
+  EXPECT_EQ(at(pixels, 7, 11), 0xFFFFFF55u);
+  EXPECT_EQ(at(pixels, 8, 10), 0xFF00AA00u);
+  EXPECT_EQ(at(pixels, 7, 12), 0xFF00AA00u);
+}
+
+TEST(ScancodeMap, KeysArePositionalWithGreyKeysPrefixed) {
+  struct Case {
+    SDL_Scancode scancode;
+    std::optional<PcKey> key;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_A, PcKey{0x1E, false}},       {SDL_SCANCODE_Z, PcKey{0x2C, false}},
+      {SDL_SCANCODE_1, PcKey{0x02, false}},       {SDL_SCANCODE_0, PcKey{0x0B, false}},
+      {SDL_SCANCODE_RETURN, PcKey{0x1C, false}},  {SDL_SCANCODE_KP_ENTER, PcKey{0x1C, true}},
+      {SDL_SCANCODE_LCTRL, PcKey{0x1D, false}},   {SDL_SCANCODE_RCTRL, PcKey{0x1D, true}},
+      {SDL_SCANCODE_UP, PcKey{0x48, true}},       {SDL_SCANCODE_KP_8, PcKey{0x48, false}},
+      {SDL_SCANCODE_F1, PcKey{0x3B, false}},      {SDL_SCANCODE_F10, PcKey{0x44, false}},
+      {SDL_SCANCODE_SCROLLLOCK, PcKey{0x46, false}}, {SDL_SCANCODE_APPLICATION, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc_key_for_scancode(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
+}
+
+TEST(GamePortAxis, CoversTheReadingRange) {
+  EXPECT_EQ(game_port_axis(-32768), 0);
+  EXPECT_EQ(game_port_axis(0), kGamePortAxisMax / 2);
+  EXPECT_EQ(game_port_axis(32767), kGamePortAxisMax);
+}
+
+// Bytes the keyboard sent to the controller.
+std::vector<uint8_t> sent_bytes;
+void record_byte() { sent_bytes.push_back(keyboard_read_port()); }
+
+// A window of SDL's dummy video driver.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kConsoleFontPath)) GTEST_SKIP() << kConsoleFontPath << " is not installed";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    pc_screen = PcScreen{};
+    keyboard_port_reset();
+    bios_reset();
+    sent_bytes.clear();
+    keyboard_set_vector(record_byte);
+    std::string error;
+    ASSERT_TRUE(sdl_start(error)) << error;
+  }
+  void TearDown() override {
+    sdl_stop();
+    keyboard_port_reset();
+    bios_reset();
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  static void push_key(Uint32 type, SDL_Scancode scancode, bool repeat = false) {
+    SDL_Event event = {};
+    event.type = type;
+    event.key.keysym.scancode = scancode;
+    event.key.repeat = repeat;
+    SDL_PushEvent(&event);
+  }
+};
+
+TEST_F(WindowTest, ThePresentedPictureIsTheScreen) {
+  pc_screen.text_columns = 40;
+  pc_screen.cursor_shape = CursorShape::None;
+  pc_screen.cells[0][4] = {0xDB, 0x02};  // a full block in green
+  sdl_present();
+  const std::vector<uint32_t> picture = sdl_read_picture();
+  ASSERT_EQ(picture.size(), static_cast<size_t>(kPictureWidth * kPictureHeight));
+  EXPECT_EQ(at(picture, 4 * 16, 0) & 0xFFFFFF, kTextColours[2]);
+  EXPECT_EQ(at(picture, 4 * 16 + 15, 15) & 0xFFFFFF, kTextColours[2]);
+  EXPECT_EQ(at(picture, 3 * 16, 0) & 0xFFFFFF, kTextColours[0]);
+
+  pc_screen.kind = ScreenKind::Graphics;
+  pc_screen.palette[1] = 0x3F;
+  pc_screen.pixels[199][639] = 1;
+  sdl_present();
+  const std::vector<uint32_t> graphics = sdl_read_picture();
+  EXPECT_EQ(at(graphics, 639, 399) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(at(graphics, 638, 399) & 0xFFFFFF, 0u);
+}
+
+TEST_F(WindowTest, KeyEventsBecomeScanCodes) {
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_A);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_A, true);  // the host's own repeat is not passed on
+  push_key(SDL_KEYUP, SDL_SCANCODE_A);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+  push_key(SDL_KEYUP, SDL_SCANCODE_LEFT);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_APPLICATION);  // no such PC key
+  sdl_pump_input(0);
+  EXPECT_EQ(sent_bytes, (std::vector<uint8_t>{0x1E, 0x9E, 0xE0, 0x4B, 0xE0, 0xCB}));
+}
+
+TEST_F(WindowTest, KeysHeldWhenTheWindowLosesFocusAreReleased) {
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
+  SDL_Event event = {};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&event);
+  sdl_pump_input(0);
+  EXPECT_EQ(sent_bytes, (std::vector<uint8_t>{0x2A, 0xAA}));
+}
+
+TEST_F(WindowTest, ClosingTheWindowPressesF10ForAFewPolls) {
+  SDL_Event event = {};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+  sdl_pump_input(0);
+  EXPECT_EQ(sent_bytes, (std::vector<uint8_t>{0x44}));
+  sdl_pump_input(0);
+  sdl_pump_input(0);
+  EXPECT_EQ(sent_bytes, (std::vector<uint8_t>{0x44}));
+  sdl_pump_input(0);
+  EXPECT_EQ(sent_bytes, (std::vector<uint8_t>{0x44, 0xC4}));
+}
+
+TEST_F(WindowTest, TheMouseMovesTheDriversPointer) {
+  mouse_reset();
+  SDL_Event event = {};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = 100;
+  event.motion.y = 301;
+  SDL_PushEvent(&event);
+  sdl_pump_input(0);
+  const MouseStatus status = mouse_status();
+  EXPECT_EQ(status.x, 100);
+  EXPECT_EQ(status.y, 150);
+}
+
+TEST_F(WindowTest, AJoystickFeedsTheGamePort) {
+  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(device);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  sdl_pump_input(0);  // the frontend opens it as joystick A
+  SDL_JoystickSetVirtualAxis(stick, 0, 32767);
+  SDL_JoystickSetVirtualAxis(stick, 1, -32768);
+  SDL_JoystickSetVirtualButton(stick, 1, 1);
+  sdl_pump_input(0);
+  EXPECT_EQ(bios_joystick_read(0), kGamePortAxisMax);
+  EXPECT_EQ(bios_joystick_read(1), 0);
+  EXPECT_EQ(bios_joystick_read(2), kGamePortAxisMax / 2);  // no joystick B: centred
+  EXPECT_EQ(bios_joystick_buttons(), 0xD0);  // A2 pressed (active low)
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(device);
+}
+
+}  // namespace
