@@ -8,10 +8,14 @@
 
 #include "core/address_space.h"
 #include "core/cpu_state.h"
+#include "core/main_loop.h"
 #include "hardware/keyboard.h"
 #include "media/dgn_loader.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/frontend.h"
+#include "platform/keyboard_port.h"
+#include "support/mini_assembler.h"
 #include "support/test_support.h"
 
 namespace {
@@ -57,6 +61,7 @@ class StartupTest : public ::testing::Test {
     bus = BusState{};
     cpu = CpuState{};
     bios_set_equipment(1, 1, true);
+    keyboard_port_reset();  // no handler left installed by an earlier /K run
   }
   void TearDown() override {
     delete[] bus.address_space;
@@ -386,6 +391,48 @@ TEST_F(StartupTest, WipeClearsRamButNotTheIoPage) {
   EXPECT_EQ(bus.address_space[0xFFED], 0xE0);
   EXPECT_EQ(bus.address_space[0xFFEE], 0x00);
   EXPECT_EQ(bus.address_space[0xFFEF], 0x00);
+}
+
+// A whole run: the ROM enables the field interrupt and idles; the safety stop
+// presses F10 after 1000 fields and the run ends with the break line.
+TEST_F(StartupTest, ARomRunsUntilTheKeyScriptPressesF10) {
+  MiniAssembler program(0x8000);
+  program.emit({0x10, 0xCE, 0x7F, 0x00})  // LDS #$7F00
+      .emit({0x86, 0x01})                  // LDA #1
+      .emit({0xB7, 0xFF, 0x03})            // STA $FF03
+      .emit({0x1C, 0xEF})                  // ANDCC #$EF
+      .label("idle").branch(0x20, "idle")  // BRA idle
+      .label("irq").emit({0x3B});          // RTI
+  std::vector<uint8_t> image = rom_image(kDragon32Id);
+  constexpr size_t kHeader = 16;
+  const std::vector<uint8_t> code = program.finish();
+  std::copy(code.begin(), code.end(), image.begin() + kHeader);
+  const auto vector_at = [&](uint16_t addr, uint16_t target) {
+    image[kHeader + addr - 0x8000] = static_cast<uint8_t>(target >> 8);
+    image[kHeader + addr - 0x8000 + 1] = static_cast<uint8_t>(target);
+  };
+  vector_at(0xBFF8, program.address_of("irq"));
+  vector_at(0xBFFE, 0x8000);
+  write_file("dragrom.dgn", image);
+
+  frontend_stop();
+  setenv("ORVELLE_FIELDS", "1000", 1);
+  char name[] = "orvelle";
+  char* argv[] = {name};
+  ExitTrap trap;
+  testing::internal::CaptureStdout();
+  int status = -1;
+  try {
+    startup(1, argv);
+    main_loop();
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  const std::string output = testing::internal::GetCapturedStdout();
+  unsetenv("ORVELLE_FIELDS");
+  frontend_stop();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output, fatal_line("Break @ 800D"));
 }
 
 }  // namespace
