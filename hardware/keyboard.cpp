@@ -137,9 +137,6 @@ struct ExtendedKeyCode {
 constexpr uint8_t kCodeBreak = 0x03;
 constexpr uint8_t kCharEsc = 0x1B;
 
-// The main loop's own keys; the BIOS matrix refresh translates only these.
-constexpr ExtendedKeyCode kLoopKeys[] = {{0x43, 0x85}, {0x44, 0x86}, {0x70, 0x8B}};
-
 constexpr ExtendedKeyCode kReaderKeys[] = {
     {0x43, 0x85},  // F9: reset
     {0x44, 0x86},  // F10: exit
@@ -156,9 +153,8 @@ constexpr ExtendedKeyCode kReaderKeys[] = {
     {0x53, 0x64},  // Del
 };
 
-template <size_t N>
-bool translate_extended(const ExtendedKeyCode (&table)[N], uint8_t scan, uint8_t& code) {
-  for (const ExtendedKeyCode& key : table) {
+bool translate_extended(uint8_t scan, uint8_t& code) {
+  for (const ExtendedKeyCode& key : kReaderKeys) {
     if (key.scan == scan) {
       code = key.code;
       return true;
@@ -205,7 +201,7 @@ uint8_t bios_key_code(uint16_t key_word) {
   const uint8_t scan = static_cast<uint8_t>(key_word >> 8);
   if (character != 0) return character == kCharEsc ? kCodeBreak : character;
   uint8_t code = 0;
-  if (translate_extended(kReaderKeys, scan, code)) return code;
+  if (translate_extended(scan, code)) return code;
   return run_command(scan) ? 0 : scan;
 }
 
@@ -229,21 +225,12 @@ void summarise_rollover_table() {
   if (keyboard.shift_snapshot != 0) mem_write(kRolloverSummary, image()[kRolloverSummary] & static_cast<uint8_t>(~kShiftRowBit));
 }
 
-// The pending key of a BIOS matrix refresh: the character, or the scan code
-// of an extended key that is not a command carried out here.
-uint8_t matrix_pending_key(uint16_t key_word) {
-  const uint8_t character = static_cast<uint8_t>(key_word & 0xFF);
-  const uint8_t scan = static_cast<uint8_t>(key_word >> 8);
-  if (character != 0) return character;
-  if (run_command(scan)) return 0;
-  uint8_t code = scan;
-  translate_extended(kLoopKeys, scan, code);
-  return code;
-}
-
+// The key goes on to the ROM's keyboard poll routine translated as the BIOS
+// reader translates it: a cursor key left as its scan code would reach the
+// ROM as a letter (Up, $48, as H).
 void take_bios_key_into_matrix(std::array<uint8_t, kColumns>& columns) {
   const uint16_t key_word = bios_read_key();
-  keyboard.pending_key = matrix_pending_key(key_word);
+  keyboard.pending_key = bios_key_code(key_word);
   if (keyboard.pending_key != 0) {
     keyboard.key_unchecked = true;
     keyboard.key_waiting = true;

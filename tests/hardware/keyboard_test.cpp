@@ -274,10 +274,11 @@ TEST_F(Keyboard, BiosMatrixHoldsTheWaitingKey) {
       {"1 on a Tandy is in row 4", Architecture::TandyCoCo, {0x02, 0x82}, {{1, 0xEF}}, 0xFE, 0x31},
       {"Shift held with A", Architecture::Dragon32, {0x2A, 0x1E}, {{1, 0xFB}, {7, 0xBF}}, 0xBB, 0x41},
       {"Shift alone", Architecture::Dragon32, {0x2A}, {{7, 0xBF}}, 0xBF, 0},
-      {"Esc stays its character", Architecture::Dragon32, {0x01, 0x81}, {{2, 0xBF}}, 0xBF, 0x1B},
+      {"Esc goes on as BREAK", Architecture::Dragon32, {0x01, 0x81}, {{2, 0xBF}}, 0xBF, 0x03},
       {"F9 is the reset code", Architecture::Dragon32, {0x43, 0xC3}, {}, 0xFF, 0x85},
       {"Alt F9 is the cold reboot code", Architecture::Dragon32, {0x38, 0x43, 0xC3, 0xB8}, {}, 0xFF, 0x8B},
-      {"grey Up", Architecture::Dragon32, {0xE0, 0x48, 0xE0, 0xC8}, {{3, 0xDF}}, 0xDF, 0x48},
+      {"grey Up goes on as the up arrow, not as H", Architecture::Dragon32, {0xE0, 0x48, 0xE0, 0xC8}, {{3, 0xDF}}, 0xDF, 0x5E},
+      {"Ctrl F9 goes on as its scan code", Architecture::Dragon32, {0x1D, 0x43, 0xC3, 0x9D}, {}, 0xFF, 0x66},
   };
   for (const RefreshCase& c : cases) {
     renew();
