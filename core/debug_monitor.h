@@ -1,6 +1,9 @@
 // The debug monitor: key commands in the trace window between instructions.
 #pragma once
 
-// The monitor's key and command loop; returns when the next instruction may
-// run, clearing loop.monitor_requested when execution goes on without a stop.
+// The monitor's key and command loop, run after an instruction while
+// loop.monitor_requested is set. It clears the two run-to addresses, then
+// takes keys until one lets the next instruction run; it clears
+// loop.monitor_requested when execution goes on without a stop.
 void monitor_commands();
+
