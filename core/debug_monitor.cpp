@@ -228,5 +228,12 @@ bool run_monitor_key(uint8_t key) {
 void monitor_commands() {
   loop.return_breakpoint = kNoAddress;
   loop.run_past_addr = kNoAddress;
+  // A reset or a trace key that the loop read between two instructions may
+  // have switched tracing off under the monitor; with no trace window to
+  // work in, the monitor stands down and the program runs on.
+  if (!trace_on) {
+    loop.monitor_requested = false;
+    return;
+  }
   while (run_monitor_key(read_key())) {}
 }

@@ -129,13 +129,19 @@ TEST_F(DebugMonitorTest, RegistersShowAndTakeEachRegister) {
 }
 
 TEST_F(DebugMonitorTest, BreakpointTakesAnyAddress) {
-  const std::vector<std::pair<const char*, uint16_t>> cases = {
-      {"8000", 0x8000}, {"ffff", 0xFFFF}, {"abc", 0x0ABC}, {"0000000C", 0x000C}, {"FFF0", 0xFFF0},
+  struct BreakpointCase {
+    const char* key;
+    const char* entry;
+    uint16_t address;
   };
-  for (const auto& [entry, address] : cases) {
-    SCOPED_TRACE(entry);
+  const std::vector<BreakpointCase> cases = {
+      {"{Ctrl+S}", "8000", 0x8000}, {"{Ctrl+S}", "ffff", 0xFFFF},     {"{Ctrl+S}", "abc", 0x0ABC},
+      {"{Ctrl+S}", "0000000C", 0x000C}, {"{Ctrl+S}", "FFF0", 0xFFF0}, {"{PgUp}", "1234", 0x1234},
+  };
+  for (const auto& [key, entry, address] : cases) {
+    SCOPED_TRACE(testing::Message() << key << entry);
     SetUp();
-    run_monitor(("{Ctrl+S}" + std::string(entry) + "{Enter}{Ctrl+B}").c_str());
+    run_monitor((std::string(key) + entry + "{Enter}{Ctrl+B}").c_str());
     EXPECT_EQ(trace_window(), window_of({"Breakpoint Address: " + std::string(entry), "", "<Press Key>"}));
     EXPECT_EQ(loop.breakpoint_addr, address);
   }
@@ -209,6 +215,8 @@ TEST_F(DebugMonitorTest, KeysThatLetTheProgramRunOn) {
       {"{Ctrl+B}", true, false, true, 0xFFFF, 0xFFFF, true},
       {"{Ctrl+C}", false, false, true, 0x8012, 0xFFFF, false},
       {"{Ctrl+C}", true, false, true, 0x8012, 0xFFFF, false},  // the keyboard code puts the hook back later
+      {"{Esc}", false, false, true, 0x8012, 0xFFFF, false},
+      {"{End}", false, false, true, 0x8012, 0xFFFF, false},
       {"{Ctrl+X}", false, false, true, 0xFFFF, 0x1234, false},
       {"{Ctrl+O}", false, false, false, 0xFFFF, 0xFFFF, false},
       {"{Ctrl+O}", true, false, false, 0xFFFF, 0xFFFF, true},
@@ -241,6 +249,15 @@ TEST_F(DebugMonitorTest, TraceOffClearsTheWindowAndGivesOutputBackToTheEmulatedS
   EXPECT_EQ(trace_window(), window_of({}));
   console_print("Z");
   EXPECT_EQ(pc_screen.cells[0][4].character, 'Z');  // column 5, row 1: the emulated screen's corner
+}
+
+TEST_F(DebugMonitorTest, StandsDownWhenTracingWasSwitchedOffUnderIt) {
+  trace_on = false;  // as a reset or the trace key read by the loop leaves it
+  loop.run_past_addr = 0x0100;
+  run_monitor("");
+  EXPECT_FALSE(loop.monitor_requested);
+  EXPECT_EQ(loop.run_past_addr, 0xFFFF);
+  EXPECT_EQ(trace_window(), window_of({}));
 }
 
 struct StopCase {
