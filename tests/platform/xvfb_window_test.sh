@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The emulator in a real X window, on an Xvfb screen: the window opens and
+# shows the emulated text screen, a key typed into it (by X keycode, on
+# Xvfb's US layout) reaches the program on the emulated machine, and closing
+# the window ends the emulator with its "Break" line.
+#   xvfb_window_test.sh ORVELLE CLOSE_WINDOW_TOOL
+# Exits 77 (skipped) when Xvfb or the other tools are not installed.
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+  for tool in xvfb-run xauth xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  [ -e /usr/share/consolefonts/default8x16.psf.gz ] || { echo "skipped: console-data is not installed"; exit 77; }
+  exec xvfb-run -a -s "-screen 0 1400x1000x24" bash "$0" --inside "$@"
+fi
+orvelle=$(realpath "$2")
+close_window=$(realpath "$3")
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+# A Dragon 32 ROM image: fill the text screen with green blocks, wait for the
+# ROM's keyboard poll to return A, then fill it with red blocks.
+rom_program=(
+  10 CE 7F 00   # LDS #$7F00
+  B7 FF C9      # STA $FFC9: display offset $0400
+  86 8F         # LDA #$8F: a green block
+  8E 04 00      # LDX #$0400
+  A7 80         # fill: STA ,X+
+  8C 06 00      # CMPX #$0600
+  26 F9         # BNE fill
+  BD BB E5      # poll: JSR $BBE5
+  81 41         # CMPA #'A'
+  26 F9         # BNE poll
+  86 BF         # LDA #$BF: a red block
+  8E 04 00      # LDX #$0400
+  A7 80         # fill2: STA ,X+
+  8C 06 00      # CMPX #$0600
+  26 F9         # BNE fill2
+  20 FE         # done: BRA done
+)
+done_address=8026
+patch() {  # patch ROM_OFFSET HEX_BYTES...
+  local offset=$1; shift
+  printf "$(printf '\\x%s' "$@")" | dd of=rom.bin bs=1 seek=$((offset)) conv=notrunc status=none
+}
+head -c 16384 /dev/zero | tr '\0' '\022' > rom.bin   # NOPs
+patch 0 "${rom_program[@]}"
+patch 0x3BE5 39        # the keyboard poll routine: RTS (the emulator answers it)
+patch 0x3EC0 00        # the Dragon 32's identification byte
+patch 0x3FFE 80 00     # reset vector
+{ printf '\xA1DRAGROM \x02\x00\x00\x80\x00\x80\x00'; cat rom.bin; } > dragrom.dgn
+
+unset ORVELLE_FRONTEND  # the window is the default when there is a display
+"$orvelle" > orvelle.out 2>&1 &
+pid=$!
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- orvelle's output:"; cat orvelle.out
+  exit 1
+}
+
+window=$(timeout 20 xdotool search --sync --name '^Orvelle$' | head -1) || fail "no window appeared"
+xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+
+# The colour at a fraction of the window, as #RRGGBB.
+colour_at() {  # colour_at X_NUMERATOR X_DENOMINATOR Y_NUMERATOR Y_DENOMINATOR
+  local size width height
+  size=$(convert shot.png -format '%w %h' info:)
+  width=${size% *}; height=${size#* }
+  convert shot.png -crop "1x1+$((width * $1 / $2))+$((height * $3 / $4))" -depth 8 txt:- |
+    grep -o '#[0-9A-F]\{6\}' | head -1
+}
+
+# Takes screenshots until the centre of the emulated screen shows the colour.
+wait_for_centre() {  # wait_for_centre COLOUR
+  for _ in $(seq 50); do
+    import -window "$window" shot.png 2>/dev/null && [ "$(colour_at 1 2 17 50)" = "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_for_centre '#00AA00' || fail "the text screen never showed its green blocks (centre: $(colour_at 1 2 17 50))"
+cp shot.png "${ORVELLE_SHOTS:-.}/window_text.png" 2>/dev/null || true
+[ "$(colour_at 1 2 22 25)" = '#000000' ] || fail "the trace rows are not black: $(colour_at 1 2 22 25)"
+# The emulated screen covers columns 5-36 and rows 1-16 of the 40x25 text screen.
+probes=(
+  "4 40 17 50 #00AA00"    # its left edge
+  "1 80 17 50 #000000"    # the margin left of it
+  "36 40 17 50 #000000"   # the margin right of it
+  "1 2 31 50 #00AA00"     # its last row
+  "1 2 16 25 #000000"     # the first row of the trace window below
+)
+for probe in "${probes[@]}"; do
+  read -r xn xd yn yd expected <<< "$probe"
+  [ "$(colour_at "$xn" "$xd" "$yn" "$yd")" = "$expected" ] ||
+    fail "at ($xn/$xd, $yn/$yd) of the window: $(colour_at "$xn" "$xd" "$yn" "$yd"), not $expected"
+done
+
+xdotool key --window "$window" 38   # the A key
+wait_for_centre '#AA0000' || fail "the key did not reach the program (centre: $(colour_at 1 2 17 50))"
+
+"$close_window" "$window"
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "closing the window did not end the emulator"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "orvelle ended with status $status"
+grep -q "^ORVELLE <DEBUG>: Break @ $done_address\$" orvelle.out || fail "no Break line"
+echo "passed"
