@@ -120,11 +120,10 @@ TEST_F(DebugMonitorTest, RegistersShowAndTakeEachRegister) {
   };
   for (const RegisterCase& c : cases) {
     SCOPED_TRACE(c.script);
-    SetUp();
+    restart();
     run_monitor(c.script);
     EXPECT_EQ(trace_window(), window_of({"Press A,B,D,X,Y,U,S,P,C or G:", "", c.current, c.entered, "", "<Press Key>"}));
     EXPECT_EQ(c.read(), c.expected);
-    TearDown();
   }
 }
 
@@ -140,7 +139,7 @@ TEST_F(DebugMonitorTest, BreakpointTakesAnyAddress) {
   };
   for (const auto& [key, entry, address] : cases) {
     SCOPED_TRACE(testing::Message() << key << entry);
-    SetUp();
+    restart();
     run_monitor((std::string(key) + entry + "{Enter}{Ctrl+B}").c_str());
     EXPECT_EQ(trace_window(), window_of({"Breakpoint Address: " + std::string(entry), "", "<Press Key>"}));
     EXPECT_EQ(loop.breakpoint_addr, address);
@@ -176,7 +175,7 @@ TEST_F(DebugMonitorTest, RefusedEntriesChangeNothing) {
   };
   for (const char* script : cases) {
     SCOPED_TRACE(script);
-    SetUp();
+    restart();
     loop.breakpoint_addr = 0x3000;
     const auto before = registers();
     run_monitor(script);
@@ -189,7 +188,6 @@ TEST_F(DebugMonitorTest, RefusedEntriesChangeNothing) {
     EXPECT_EQ(registers(), before);
     EXPECT_EQ(loop.breakpoint_addr, 0x3000);
     EXPECT_TRUE(loop.monitor_requested);
-    TearDown();
   }
 }
 
@@ -225,7 +223,7 @@ TEST_F(DebugMonitorTest, KeysThatLetTheProgramRunOn) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.script << (c.hardware_keyboard ? " hardware keyboard" : ""));
-    SetUp();
+    restart();
     options.keyboard_mode = c.hardware_keyboard ? kHardwareMappedKeyboard : kOsBreakpointKeyboard;
     decode_state.next_pc = 0x8012;
     decode_state.return_addr = 0x1234;
@@ -239,7 +237,6 @@ TEST_F(DebugMonitorTest, KeysThatLetTheProgramRunOn) {
     EXPECT_EQ(loop.return_breakpoint, c.return_breakpoint);
     EXPECT_EQ(loop.breakpoint_addr, 0x3000);
     EXPECT_EQ(key_hook_active, c.key_hook_active);
-    TearDown();
   }
 }
 
@@ -286,7 +283,7 @@ TEST_F(DebugMonitorTest, StopAddressesStopTheMainLoop) {
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    restart();
     for (size_t i = 0; i < c.program.size(); ++i) bus.address_space[0x1000 + i] = c.program[i];
     cpu.pc = c.start;
     cpu.b = 3;
@@ -295,7 +292,6 @@ TEST_F(DebugMonitorTest, StopAddressesStopTheMainLoop) {
     for (int pass = 0; pass < 1000 && trace_on; ++pass) main_loop_pass();
     EXPECT_FALSE(trace_on);
     EXPECT_EQ(cpu.pc, c.pc_after_stop);
-    TearDown();
   }
 }
 

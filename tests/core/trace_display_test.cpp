@@ -81,13 +81,12 @@ TEST_F(TraceDisplayTest, InstructionLinesMatchTheirLayout) {
   };
   for (const InstructionCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    restart();
     c.prepare();
     trace(c.bytes);
     std::string expected = c.line;
     expected.resize(kColumns, ' ');
     EXPECT_EQ(screen_row(kTraceTop + 3), expected);
-    TearDown();
   }
 }
 

@@ -43,6 +43,12 @@ class TraceWindowTest : public MachineTest {
     MachineTest::TearDown();
   }
 
+  // A fresh machine and screen for the next case of a table.
+  void restart() {
+    TearDown();
+    SetUp();
+  }
+
   // The characters of one screen row (counted from 1), all 40 columns.
   static std::string screen_row(int row) {
     std::string text;
