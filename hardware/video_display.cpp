@@ -1,5 +1,7 @@
 #include "hardware/video_display.h"
 
+#include <array>
+
 #include "core/address_space.h"
 #include "core/cpu_state.h"
 #include "core/fatal_error.h"
@@ -62,6 +64,21 @@ constexpr int kViewportLeft = 64, kViewportTop = 4, kViewportRight = 575, kViewp
 // Narrow bytes from here on are not drawn; the viewport would clip them anyway.
 constexpr int kNarrowDrawLimit = 574;
 
+// offset / bytes_per_row for 16, 32 and 48 bytes a row, by a multiply: a
+// division would cost as much as the rest of drawing the byte.
+constexpr int kRowShift = 24;
+constexpr uint32_t row_reciprocal(uint32_t bytes_per_row) {
+  return ((1u << kRowShift) + bytes_per_row - 1) / bytes_per_row;
+}
+constexpr bool reciprocal_exact(uint32_t bytes_per_row) {
+  for (uint32_t offset = 0; offset < 0x10000; ++offset)
+    if ((uint64_t{offset} * row_reciprocal(bytes_per_row)) >> kRowShift != offset / bytes_per_row) return false;
+  return true;
+}
+static_assert(reciprocal_exact(16) && reciprocal_exact(32) && reciprocal_exact(48));
+
+int row_of(uint16_t offset) { return static_cast<int>((uint64_t{offset} * display.row_reciprocal) >> kRowShift); }
+
 void select_window(const TextWindow& window) {
   console_window(window.left, window.top, window.right, window.bottom);
 }
@@ -122,37 +139,50 @@ void render_text_byte(uint8_t value, uint16_t addr) {
   }
 }
 
-// Draws the four pixel pairs of a byte on lines y to y + lines_per_row - 1,
-// as one horizontal line per run of equal colour on each line.
-void draw_graphics_byte(uint8_t value, int column, int y) {
-  const int pair_width = display.narrow ? 8 : 4;
-  const int x0 = column * pair_width * 4;
-  // A narrow byte spans 32 pixels from a multiple of 32, so its pairs lie all
-  // on one side of the limit.
-  if (display.narrow && x0 >= kNarrowDrawLimit) return;
-  const int half = pair_width / 2;
-  uint8_t halves[8];
-  for (int k = 0; k < 4; ++k) {
-    const uint8_t pair = (value >> (6 - 2 * k)) & 3;
-    halves[2 * k] = kPairHalves[pair][0];
-    halves[2 * k + 1] = kPairHalves[pair][1];
+// A byte as the palette entries of its pixels, bits 7-6 leftmost: 16 pixels
+// in the wide modes (pairs 4 wide), 32 in the narrow ones (pairs 8 wide).
+struct BytePixels {
+  uint8_t wide[16];
+  uint8_t narrow[32];
+};
+
+constexpr std::array<BytePixels, 256> make_byte_pixels() {
+  std::array<BytePixels, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    for (int k = 0; k < 4; ++k) {
+      const int pair = (value >> (6 - 2 * k)) & 3;
+      for (int p = 0; p < 4; ++p) table[value].wide[4 * k + p] = kPairHalves[pair][p / 2];
+      for (int p = 0; p < 8; ++p) table[value].narrow[8 * k + p] = kPairHalves[pair][p / 4];
+    }
   }
+  return table;
+}
+
+constexpr std::array<BytePixels, 256> kBytePixels = make_byte_pixels();
+
+// A byte's pixels on its lines_per_row lines; the width is a constant so the
+// copy of each line compiles to a few stores.
+template <int kWidth>
+void draw_pixel_rows(const uint8_t (&pixels)[kWidth], int x0, int y) {
   const int last_line = y + display.lines_per_row - 1;
-  for (int start = 0; start < 8;) {
-    int end = start + 1;
-    while (end < 8 && halves[end] == halves[start]) ++end;
-    graphics_set_colour(halves[start]);
-    const int left = x0 + start * half;
-    const int right = x0 + end * half - 1;
-    for (int line = y; line <= last_line; ++line) graphics_line(left, line, right, line);
-    start = end;
+  for (int line = y; line <= last_line; ++line) graphics_put_row(x0, line, pixels, kWidth);
+}
+
+void draw_graphics_byte(uint8_t value, int column, int y) {
+  if (!display.narrow) {
+    draw_pixel_rows(kBytePixels[value].wide, column * 16, y);
+    return;
   }
+  // Narrow bytes from column 18 on lie wholly past the limit (and the picture).
+  const int x0 = column * 32;
+  if (x0 < kNarrowDrawLimit) draw_pixel_rows(kBytePixels[value].narrow, x0, y);
 }
 
 void render_graphics_byte(uint8_t value, uint16_t addr) {
   const uint16_t offset = static_cast<uint16_t>(addr - display.display_start);
-  int column = offset % display.bytes_per_row;
-  int y = offset / display.bytes_per_row * display.lines_per_row;
+  const int row = row_of(offset);
+  int column = offset - row * display.bytes_per_row;
+  int y = row * display.lines_per_row;
   const Layout layout = kGraphicsModes[display.shown_mode].layout;
   if (layout == Layout::TwoLineRows) {
     y *= 2;
@@ -212,6 +242,7 @@ void take_window() {
   const GraphicsModeInfo& info = kGraphicsModes[display.shown_mode];
   display.display_end = static_cast<uint16_t>(display.display_start + info.bytes_shown - 1);
   display.bytes_per_row = info.bytes_per_row;
+  display.row_reciprocal = row_reciprocal(info.bytes_per_row);
   display.lines_per_row = info.lines_per_row;
   display.narrow = display.shown_mode < 8;
 }

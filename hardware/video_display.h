@@ -22,6 +22,7 @@ struct DisplayState {
   uint8_t shown_4col = 0;
   uint8_t bytes_per_row = 0;
   uint8_t lines_per_row = 0;
+  uint32_t row_reciprocal = 0;  // of bytes_per_row, for dividing by a multiply
   bool narrow = false;
   bool lower_case_text = false;
   uint16_t cursor_type = 0;  // 0 none, 1 block, 2 underline

@@ -6,21 +6,9 @@
 
 #include "platform/pc_screen.h"
 
-namespace {
-
-struct GraphicsState {
-  int last_error = kGraphicsOk;
-  bool registered = false;
-  bool open = false;
-  int view_left = 0, view_top = 0, view_right = kGraphicsWidth - 1, view_bottom = kGraphicsHeight - 1;
-  bool clip = true;
-  // The rectangle drawing may touch, in screen pixels: the viewport when
-  // clipping, else the whole screen. Kept here so a line clips with four compares.
-  int clip_left = 0, clip_top = 0, clip_right = kGraphicsWidth - 1, clip_bottom = kGraphicsHeight - 1;
-  uint8_t colour = 15;
-};
-
 GraphicsState graphics;
+
+namespace {
 
 // The EGA's power-on palette: the sixteen colours of the text screen.
 constexpr uint8_t kDefaultPalette[kPaletteEntries] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
@@ -40,20 +28,7 @@ constexpr ErrorText kErrorTexts[] = {
     {kGraphicsInvalidMode, "Invalid graphics mode for selected driver"},
 };
 
-// A horizontal run in viewport coordinates, x1 <= x2, clipped. Every byte of
-// the emulated graphics screen is drawn as a few of these, so it stays lean.
-inline void horizontal_line(int x1, int x2, int y) {
-  y += graphics.view_top;
-  if (y < graphics.clip_top || y > graphics.clip_bottom) return;
-  x1 = std::max(x1 + graphics.view_left, graphics.clip_left);
-  x2 = std::min(x2 + graphics.view_left, graphics.clip_right);
-  if (x1 > x2) return;
-  uint8_t* row = pc_screen.pixels[y];
-  const uint8_t colour = graphics.colour;
-  for (int x = x1; x <= x2; ++x) row[x] = colour;
-}
-
-void plot_point(int x, int y) { horizontal_line(x, x, y); }
+void plot_point(int x, int y) { graphics_horizontal_line(x, x, y); }
 
 // Any other line, one point at a time (Bresenham).
 void general_line(int x1, int y1, int x2, int y2) {
@@ -151,14 +126,8 @@ void graphics_set_palette(int entry, int ega_colour) {
   pc_screen.palette[entry] = static_cast<uint8_t>(ega_colour & 0x3F);
 }
 
-void graphics_set_colour(int colour_index) { graphics.colour = static_cast<uint8_t>(colour_index & 15); }
-
-void graphics_line(int x1, int y1, int x2, int y2) {
-  if (!graphics.open) return;
-  if (y1 == y2)
-    horizontal_line(std::min(x1, x2), std::max(x1, x2), y1);
-  else
-    general_line(x1, y1, x2, y2);
+void graphics_sloped_line(int x1, int y1, int x2, int y2) {
+  if (graphics.open) general_line(x1, y1, x2, y2);
 }
 
 void graphics_reset() { graphics = GraphicsState{}; }

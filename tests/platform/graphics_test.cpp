@@ -103,6 +103,12 @@ TEST_F(GraphicsTest, HorizontalLinesAreClippedToTheViewport) {
       {0, 10, 192, 196, {}},             // below it
       {0, 10, -1, 3, {}},                // above it
       {-5, 700, 100, 104, {{64, 575}}},  // across the whole width
+      {3, 3, 1, 5, {{67, 67}}},          // every short width
+      {3, 4, 1, 5, {{67, 68}}},
+      {3, 5, 1, 5, {{67, 69}}},
+      {3, 10, 1, 5, {{67, 74}}},
+      {3, 11, 1, 5, {{67, 75}}},
+      {3, 19, 1, 5, {{67, 83}}},
   };
   open();
   graphics_set_viewport(64, 4, 575, 195, true);
@@ -136,6 +142,23 @@ TEST_F(GraphicsTest, OtherLinesArePlottedPointByPointAndClipped) {
   graphics_set_colour(5);
   graphics_line(3, 0, 3, 9);  // vertical
   for (int y = 10; y < 20; ++y) EXPECT_EQ(pc_screen.pixels[y][13], 5) << y;
+}
+
+TEST_F(GraphicsTest, PixelRowsAreCopiedAndClippedToTheViewport) {
+  const uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  graphics_put_row(0, 0, row, 8);  // closed: nothing
+  EXPECT_EQ(pc_screen.pixels[0][0], 0);
+  open();
+  graphics_set_viewport(10, 10, 19, 19, true);
+  graphics_put_row(1, 0, row, 8);
+  graphics_put_row(-3, 1, row, 8);
+  graphics_put_row(6, 2, row, 8);
+  graphics_put_row(0, 10, row, 8);  // below the viewport
+  const auto line = [](int y) { return std::vector<int>(pc_screen.pixels[y] + 8, pc_screen.pixels[y] + 22); };
+  EXPECT_EQ(line(10), (std::vector<int>{0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0}));
+  EXPECT_EQ(line(11), (std::vector<int>{0, 0, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(line(12), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 0, 0}));
+  EXPECT_EQ(runs(20, 1), (std::vector<std::pair<int, int>>{}));
 }
 
 TEST_F(GraphicsTest, PaletteEntriesTakeSixBitColours) {

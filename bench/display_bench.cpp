@@ -1,0 +1,117 @@
+// The cost of drawing: a loop storing bytes through the shown RG6 graphics
+// screen, against the same loop storing into RAM outside it, run the way the
+// main loop runs instructions with tracing off. Every pass stores a new value,
+// so every store inside the screen is drawn. Reports emulated cycles per
+// second of each and the ratio of the two; on a busy machine run it with
+// --benchmark_repetitions=9 for the ratio of the medians.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/address_space.h"
+#include "core/cpu_decode.h"
+#include "core/cpu_operations.h"
+#include "core/main_loop.h"
+#include "hardware/io_page.h"
+#include "hardware/video_display.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr uint16_t kProgram = 0x4000;
+
+// Fills first..end-1 with A, then again with A + 1, for ever.
+std::vector<uint8_t> fill_program(uint16_t first, uint16_t end) {
+  return {
+      0x8E, uint8_t(first >> 8), uint8_t(first),  // start: LDX #first
+      0xA7, 0x80,                                 // loop:  STA ,X+
+      0x8C, uint8_t(end >> 8), uint8_t(end),      //        CMPX #end
+      0x26, 0xF9,                                 //        BNE loop
+      0x4C,                                       //        INCA
+      0x20, 0xF3,                                 //        BRA start
+  };
+}
+
+struct BenchMachine {
+  BenchMachine(uint16_t first, uint16_t end) {
+    bus = BusState{};
+    bus.address_space = new uint8_t[kAddressSpaceSize]();
+    bus.architecture = Architecture::Dragon32;
+    trace_on = false;
+    // RG6 at $0600-$1DFF, as a program shows its graphics screen.
+    display = DisplayState{};
+    sam = SamState{};
+    sam.sam_video_mode = 6;
+    sam.display_base = 0x0600;
+    bus.address_space[0xFF22] = 0xF0;
+    text_screen_init();
+    display_init(true);
+    const std::vector<uint8_t> program = fill_program(first, end);
+    for (size_t i = 0; i < program.size(); ++i) bus.address_space[kProgram + i] = program[i];
+    cpu = CpuState{};
+    decode_state = DecodeState{};
+    cpu.s = 0x7F00;
+    cpu.pc = kProgram;
+  }
+  ~BenchMachine() {
+    delete[] bus.address_space;
+    bus = BusState{};
+  }
+};
+
+void run_fill(benchmark::State& state, uint16_t first, uint16_t end) {
+  BenchMachine machine(first, end);
+  constexpr int kInstructionsPerRound = 100000;
+  uint64_t cycles = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kInstructionsPerRound; ++i) {
+      cpu_fetch_opcode();
+      cpu_execute();
+      cycle_count += decode_state.cycles;
+    }
+    cycles += cycle_count;
+    cycle_count = 0;
+  }
+  state.counters["cycles/s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+}
+
+// The 6144 bytes of the shown screen.
+void BM_FillGraphicsScreen(benchmark::State& state) { run_fill(state, 0x0600, 0x1E00); }
+// As many bytes of RAM that nothing shows.
+void BM_FillPlainRam(benchmark::State& state) { run_fill(state, 0x2000, 0x3800); }
+
+BENCHMARK(BM_FillGraphicsScreen);
+BENCHMARK(BM_FillPlainRam);
+
+// Shows the runs as usual and keeps each benchmark's rate for the ratio: the
+// median when repeated (--benchmark_repetitions=N), else the one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rates;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) rates[run.run_name.function_name] = run.counters.at("cycles/s");
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto video = reporter.rates.find("BM_FillGraphicsScreen");
+  const auto plain = reporter.rates.find("BM_FillPlainRam");
+  if (video != reporter.rates.end() && plain != reporter.rates.end() && plain->second > 0)
+    std::printf("graphics screen fill at %.0f%% of the speed of the plain RAM fill\n",
+                100.0 * video->second / plain->second);
+  benchmark::Shutdown();
+  return 0;
+}
