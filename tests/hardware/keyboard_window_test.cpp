@@ -48,7 +48,7 @@ class KeyboardWindow : public ::testing::Test {
            << "xdotool key F10\n"
            << "for tick in $(seq 50); do kill -0 $emulator 2>/dev/null || break; sleep 0.2; done\n"
            << "kill $emulator 2>/dev/null\n"
-           << "wait $emulator\n";
+           << "wait $emulator || true  # its last line tells how it ended\n";
     script.close();
     EXPECT_EQ(std::system("timeout 90 xvfb-run -a sh session.sh > /dev/null 2>&1"), 0);
     const std::vector<uint8_t> output = read_file("out.txt");
