@@ -1,4 +1,4 @@
-// Small Dragon 32 ROM images that read the keyboard, for whole runs of the
+// Small Dragon 32 ROM images that read the keyboard or joysticks, for whole runs of the
 // emulator: where the program stands when F10 stops it shows what it saw.
 #pragma once
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 constexpr uint16_t kRomStart = 0x8000;
 constexpr uint16_t kRomKeyboardPoll = 0xBBE5;
+constexpr uint16_t kRomJoystickRead = 0xBD52;
 
 // A Dragon 32 ROM image file whose reset entry is the program.
 inline std::vector<uint8_t> rom_file(const MiniAssembler& program) {
@@ -20,6 +21,7 @@ inline std::vector<uint8_t> rom_file(const MiniAssembler& program) {
   std::copy(code.begin(), code.end(), rom.begin());
   rom[0xBEC0 - kRomStart] = 0x00;            // the Dragon 32's identification byte
   rom[kRomKeyboardPoll - kRomStart] = 0x39;  // RTS
+  rom[kRomJoystickRead - kRomStart] = 0x39;
   rom[0xBFFE - kRomStart] = kRomStart >> 8;  // reset vector
   rom[0xBFFF - kRomStart] = kRomStart & 0xFF;
   const uint8_t header[] = {0xA1, 'D', 'R', 'A', 'G', 'R', 'O', 'M', ' ', 2, 0, 0, 0x80, 0x00, 0x80, 0x00};
@@ -56,6 +58,18 @@ inline MiniAssembler shifted_2_scanner() {
       .label("pressed").emit({0xB6, 0xFF, 0x00, 0x84, 0x41})  // LDA $FF00, ANDA #$41
       .branch(0x26, "pressed")
       .label("found").branch(0x20, "found");
+  return program;
+}
+
+// Calls the ROM's joystick routine until the first joystick's X value at
+// $015A is x, then stops at "found".
+inline MiniAssembler joystick_waiter(uint8_t x) {
+  MiniAssembler program(kRomStart);
+  program.emit({0x10, 0xCE, 0x7F, 0x00})       // LDS #$7F00
+      .label("read").emit({0xBD, 0xBD, 0x52})  // JSR $BD52
+      .emit({0xB6, 0x01, 0x5A, 0x81, x})       // LDA $015A, CMPA #x
+      .branch(0x26, "read")                    // BNE read
+      .label("found").branch(0x20, "found");   // BRA found
   return program;
 }
 
