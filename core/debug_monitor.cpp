@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint16_t kNoAddress = 0xFFFF;
+constexpr uint16_t kNoAddress = 0xFFFF;  // by convention only: an instruction at $FFFF would stop
 // Fill and deposit stay below the vector area, which has no storage of its own.
 constexpr uint32_t kLastEditableAddress = 0xFFEF;
 constexpr uint32_t kLastAddress = 0xFFFF;
@@ -157,7 +157,8 @@ uint8_t register_for_key(uint8_t key) {
 }
 
 // Reads and writes the register through the decoder's operand access, so CC
-// goes through cc_pack and cc_unpack like every other whole-byte access.
+// goes through cc_pack and cc_unpack like every other whole-byte access. The
+// decode fields it sets are free between instructions; the next decode sets them again.
 void edit_register(uint8_t selector) {
   DecodeState& ds = decode_state;
   ds.selector = selector;
