@@ -24,7 +24,6 @@ extern bool key_hook_active;
 
 // key_state indexes of the keys the emulator itself looks at.
 constexpr int kGreyKey = 128;
-constexpr uint8_t kScanEsc = 0x01;
 constexpr uint8_t kScanLeftCtrl = 0x1D;
 constexpr int kScanRightCtrl = kGreyKey + 0x1D;
 constexpr uint8_t kScanLeftShift = 0x2A;
