@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <string_view>
 
 #include "platform/bios.h"
@@ -160,13 +159,14 @@ bool parse_hold(std::string_view text, KeyScript& script) {
   return true;
 }
 
-// Numbers separated by spaces, each within its limit.
-bool parse_numbers(std::string_view text, std::initializer_list<long> limits, long* values) {
-  for (long limit : limits) {
+constexpr int kMostNumbers = 2;
+
+// count numbers separated by spaces, each within its limit.
+bool parse_numbers(std::string_view text, int count, const long (&limits)[kMostNumbers], long (&values)[kMostNumbers]) {
+  for (int number = 0; number < count; ++number) {
     text = trim(text);
     const size_t end = std::min(text.find(' '), text.size());
-    if (!parse_count(text.substr(0, end), *values) || *values > limit) return false;
-    ++values;
+    if (!parse_count(text.substr(0, end), values[number]) || values[number] > limits[number]) return false;
     text.remove_prefix(end);
   }
   return trim(text).empty();
@@ -179,13 +179,14 @@ constexpr long kGamePortReading = 65535, kJoystickButtonBits = 3;
 struct DeviceStep {
   const char* word;
   ScriptAction action;
-  std::initializer_list<long> limits;
+  int count;
+  long limits[kMostNumbers];
 };
-const DeviceStep kDeviceSteps[] = {
-    {"mouse", ScriptAction::MouseMove, {kMouseRight, kMouseBottom}},
-    {"mouse-buttons", ScriptAction::MouseButtons, {kMouseButtonBits}},
-    {"joystick", ScriptAction::JoystickMove, {kGamePortReading, kGamePortReading}},
-    {"joystick-buttons", ScriptAction::JoystickButtons, {kJoystickButtonBits}},
+constexpr DeviceStep kDeviceSteps[] = {
+    {"mouse", ScriptAction::MouseMove, 2, {kMouseRight, kMouseBottom}},
+    {"mouse-buttons", ScriptAction::MouseButtons, 1, {kMouseButtonBits}},
+    {"joystick", ScriptAction::JoystickMove, 2, {kGamePortReading, kGamePortReading}},
+    {"joystick-buttons", ScriptAction::JoystickButtons, 1, {kJoystickButtonBits}},
 };
 
 // Returns false when inside is no device step; ok tells whether it was read.
@@ -193,8 +194,8 @@ bool parse_device_step(std::string_view inside, KeyScript& script, bool& ok) {
   for (const DeviceStep& device : kDeviceSteps) {
     const std::string_view word(device.word);
     if (!starts_with_word(inside, word)) continue;
-    long values[2] = {};
-    ok = parse_numbers(inside.substr(word.size()), device.limits, values);
+    long values[kMostNumbers] = {};
+    ok = parse_numbers(inside.substr(word.size()), device.count, device.limits, values);
     if (ok) add_step(script, {device.action, {}, 0, {}, values[0], values[1]});
     return true;
   }
