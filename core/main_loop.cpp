@@ -14,7 +14,6 @@
 #include "hardware/video_display.h"
 #include "media/virtual_cassette.h"
 #include "platform/bios.h"
-#include "platform/console.h"
 #include "platform/frontend.h"
 #include "ui/function_keys.h"
 
@@ -110,19 +109,6 @@ void apply_rom_traps() {
   }
 }
 
-void show_trace_window() {
-  console_window(kTraceWindow.left, kTraceWindow.top, kTraceWindow.right, kTraceWindow.bottom);
-  console_set_attribute(7);
-}
-
-void leave_trace_window() {
-  show_trace_window();
-  console_clear_window();
-  console_window(kEmulatedTextWindow.left, kEmulatedTextWindow.top, kEmulatedTextWindow.right,
-                 kEmulatedTextWindow.bottom);
-  place_cursor();
-}
-
 // The trace shares the PC's text screen, so a graphics picture gives way to the text screen.
 void show_text_screen() {
   if (display.shown_mode < 0) return;
@@ -134,7 +120,7 @@ void stop_for_monitor() {
   loop.monitor_requested = true;
   trace_on = true;
   show_text_screen();
-  show_trace_window();
+  select_trace_window();
 }
 
 bool stop_condition() {
@@ -242,7 +228,8 @@ void emulator_reset() {
   bus.map_type = 0;
   if (trace_on) {
     trace_on = false;
-    leave_trace_window();
+    loop.monitor_requested = false;  // the monitor cannot wait on a screen it no longer has
+    close_trace_window();
   }
   display_set_vdg(0);
 }
@@ -260,10 +247,12 @@ void enter_monitor() {
 void toggle_trace() {
   trace_on = !trace_on;
   show_text_screen();
-  if (trace_on)
-    show_trace_window();
-  else
-    leave_trace_window();
+  if (trace_on) {
+    select_trace_window();
+  } else {
+    loop.monitor_requested = false;
+    close_trace_window();
+  }
   keyboard.key_waiting = false;
 }
 
