@@ -319,6 +319,7 @@ void set_palette() {
 }
 
 void redraw_screen() {
+  if (!bus.address_space) return;  // start-up: nothing to show yet
   const bool trace_text = trace_on && text_shown();
   if (trace_text) {
     select_window(kEmulatedTextWindow);

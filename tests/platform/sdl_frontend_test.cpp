@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/frontend.h"
 #include "platform/keyboard_port.h"
 #include "platform/mouse.h"
 #include "platform/pc_screen.h"
@@ -292,6 +295,74 @@ TEST_F(WindowTest, AJoystickFeedsTheGamePort) {
   EXPECT_EQ(bios_joystick_buttons(), 0xD0);  // A2 pressed (active low)
   SDL_JoystickClose(stick);
   SDL_JoystickDetachVirtual(device);
+}
+
+}  // namespace
+
+namespace {
+
+// Which frontend the environment chooses, and what it says about bad settings.
+class FrontendChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kSettings) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    frontend_stop();
+    for (size_t k = 0; k < std::size(kSettings); ++k) {
+      if (saved_[k])
+        setenv(kSettings[k], saved_[k]->c_str(), 1);
+      else
+        unsetenv(kSettings[k]);
+    }
+  }
+  static constexpr const char* kSettings[] = {"ORVELLE_FRONTEND", "ORVELLE_SPEED", "DISPLAY", "WAYLAND_DISPLAY",
+                                              "SDL_VIDEODRIVER"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(FrontendChoice, AWindowOnlyWhereThereIsADisplayOrWhenAsked) {
+  frontend_start();
+  EXPECT_TRUE(sdl_read_picture().empty()) << "no display: headless";
+  frontend_stop();
+  if (!std::filesystem::exists(kConsoleFontPath)) GTEST_SKIP() << kConsoleFontPath << " is not installed";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  frontend_start();
+  EXPECT_FALSE(sdl_read_picture().empty()) << "a video driver: the window";
+  frontend_stop();
+  setenv("ORVELLE_FRONTEND", "headless", 1);
+  frontend_start();
+  EXPECT_TRUE(sdl_read_picture().empty());
+}
+
+TEST_F(FrontendChoice, BadSettingsAreReportedAndIgnored) {
+  struct Case {
+    const char* frontend;
+    const char* speed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"window", nullptr, "ORVELLE_FRONTEND: no frontend called \"window\"; running headless\n"},
+      {"headless", "fast", "ORVELLE_SPEED: \"fast\" is neither max nor a percentage from 1 to 100000; ignored\n"},
+      {"headless", "0", "ORVELLE_SPEED: \"0\" is neither max nor a percentage from 1 to 100000; ignored\n"},
+      {"headless", "50", ""},
+      {"headless", "max", ""},
+  };
+  for (const Case& c : cases) {
+    setenv("ORVELLE_FRONTEND", c.frontend, 1);
+    if (c.speed)
+      setenv("ORVELLE_SPEED", c.speed, 1);
+    else
+      unsetenv("ORVELLE_SPEED");
+    testing::internal::CaptureStderr();
+    frontend_start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    frontend_stop();
+  }
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ patch 0x3FFE 80 00     # reset vector
 { printf '\xA1DRAGROM \x02\x00\x00\x80\x00\x80\x00'; cat rom.bin; } > dragrom.dgn
 
 unset ORVELLE_FRONTEND  # the window is the default when there is a display
+# In a sanitizer build: the X, D-Bus and GL libraries keep memory to the end,
+# which the leak checker would count against the program (the unit tests check ours).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$orvelle" > orvelle.out 2>&1 &
 pid=$!
 
