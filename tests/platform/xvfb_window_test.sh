@@ -109,7 +109,7 @@ for probe in "${probes[@]}"; do
     fail "at ($xn/$xd, $yn/$yd) of the window: $(colour_at "$xn" "$xd" "$yn" "$yd"), not $expected"
 done
 
-xdotool key --window "$window" 38   # the A key
+xdotool key 38   # the A key, through XTEST to the focused window
 wait_for_centre '#AA0000' || fail "the key did not reach the program (centre: $(colour_at 1 2 17 50))"
 
 "$close_window" "$window"
