@@ -127,10 +127,6 @@ bool stop_condition() {
   return cpu.pc == loop.breakpoint_addr || cpu.pc == loop.return_breakpoint || cpu.pc > loop.run_past_addr;
 }
 
-// key_state is indexed by make code, plus 128 for the $E0 keys.
-constexpr uint8_t kScanF1 = 0x3B, kScanF10 = 0x44;
-constexpr uint8_t kScanLeftCtrl = 0x1D, kScanRightCtrl = 0x80 + 0x1D;
-
 bool command_key_held() {
   for (int code = kScanF1; code <= kScanF10; ++code)
     if (keyboard.key_state[code]) return true;

@@ -64,7 +64,7 @@ void scan_bios_matrix() {
   if (++keyboard.matrix_hold_count > 14) {
     keyboard.matrix_hold_count = 0;
     refresh_bios_matrix();
-  } else if (image()[kAnyKeyByte] == 0xFF && (bios_key_waiting() || bios_shift_state_changed())) {
+  } else if (image()[kAnyKeyByte] == 0xFF && (bios_key_buffered() || bios_shift_state_changed())) {
     keyboard.matrix_hold_count = 0;
     refresh_bios_matrix();
   }
