@@ -32,8 +32,10 @@ struct FrontendOps {
   void (*pump_input)(int wait_ms);
   void (*present)();
   void (*stop)();
-  bool paced_by_default;
-  bool waits_when_idle;
+  // A window: paced by default, sleeps in key waits, and takes its events
+  // at most once a millisecond while the machine runs (the ROM's keyboard
+  // poll asks for them far more often).
+  bool is_window;
 };
 
 bool start_headless(std::string&) {
@@ -42,8 +44,9 @@ bool start_headless(std::string&) {
 }
 void pump_headless(int) { headless_pump_input(); }
 
-constexpr FrontendOps kHeadless = {start_headless, pump_headless, nullptr, headless_stop, false, false};
-constexpr FrontendOps kWindow = {sdl_start, sdl_pump_input, sdl_present, sdl_stop, true, true};
+constexpr FrontendOps kHeadless = {start_headless, pump_headless, nullptr, headless_stop, false};
+constexpr FrontendOps kWindow = {sdl_start, sdl_pump_input, sdl_present, sdl_stop, true};
+constexpr auto kRunningPumpInterval = std::chrono::milliseconds(1);
 
 struct Pacing {
   bool paced = false;
@@ -57,6 +60,7 @@ struct FrontendState {
   Clock::time_point last_present = {};
   Clock::time_point last_field = {};  // none yet: the epoch
   Clock::time_point last_idle_poll = {};
+  Clock::time_point last_pump = {};
   Pacing pacing;
 };
 
@@ -74,7 +78,7 @@ const FrontendOps* chosen_frontend() {
 
 void read_speed() {
   frontend.pacing = Pacing{};
-  frontend.pacing.paced = frontend.ops->paced_by_default;
+  frontend.pacing.paced = frontend.ops->is_window;
   const char* text = std::getenv("ORVELLE_SPEED");
   if (!text) return;
   if (std::strcmp(text, "max") == 0) {
@@ -112,6 +116,11 @@ void present_when_due() {
   frontend.ops->present();
 }
 
+void pump(int wait_ms) {
+  frontend.ops->pump_input(wait_ms);
+  frontend.last_pump = Clock::now();
+}
+
 }  // namespace
 
 void frontend_start() {
@@ -129,16 +138,17 @@ void frontend_start() {
 void pc_poll() {
   if (!frontend.ops) return;
   const Clock::time_point now = Clock::now();
-  // The keyboard's repeat timer counts fields; while no field comes it counts polls.
   const bool idle = now - frontend.last_field > frontend.pacing.idle_after;
+  if (!idle && frontend.ops->is_window && now - frontend.last_pump < kRunningPumpInterval) return;
   int wait_ms = 0;
-  if (idle && frontend.ops->waits_when_idle) {
+  if (idle && frontend.ops->is_window) {
     const auto next_tick = frontend.last_idle_poll + kFieldTime;
     if (next_tick > now) wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next_tick - now).count());
     frontend.last_idle_poll = now + std::chrono::milliseconds(wait_ms);
   }
+  // The keyboard's repeat timer counts fields; while no field comes it counts polls.
   if (idle) keyboard_tick();
-  frontend.ops->pump_input(wait_ms);
+  pump(wait_ms);
   present_when_due();
 }
 
@@ -147,7 +157,7 @@ void pc_field(uint32_t cycles) {
   pace(cycles);
   frontend.last_field = Clock::now();
   keyboard_tick();
-  frontend.ops->pump_input(0);
+  pump(0);
   present_when_due();
 }
 
