@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "platform/bios.h"
 #include "platform/mouse.h"
@@ -106,6 +108,10 @@ struct SdlFrontend {
   bool held[SDL_NUM_SCANCODES] = {};
   int close_release_in = 0;  // polls until a closing window's F10 comes up; 0 none pending
   SDL_Joystick* joysticks[kGamePorts] = {};
+  // What the window shows, so that an unchanged screen is not drawn again.
+  std::unique_ptr<PcScreen> presented;
+  BlinkPhase presented_blink = {};
+  bool must_present = true;  // the window needs drawing whatever the screen holds
 };
 
 SdlFrontend sdl;
@@ -272,6 +278,8 @@ void handle_event(const SDL_Event& event) {
     case SDL_KEYUP: release(event.key.keysym.scancode); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        sdl.must_present = true;
       break;
     case SDL_MOUSEMOTION: mouse_moved(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
@@ -384,6 +392,7 @@ bool sdl_start(std::string& error) {
     return false;
   }
   sdl.picture.assign(kPictureWidth * kPictureHeight, 0);
+  sdl.presented = std::make_unique<PcScreen>();
   sdl.running = true;
   mouse_install(true);
   sdl_present();
@@ -401,7 +410,15 @@ void sdl_pump_input(int wait_ms) {
 
 void sdl_present() {
   if (!sdl.running) return;
-  render_pc_screen(pc_screen, sdl.font, blink_now(), sdl.picture.data());
+  const BlinkPhase blink = blink_now();
+  const bool blink_changed = blink.cursor_on != sdl.presented_blink.cursor_on ||
+                             blink.characters_on != sdl.presented_blink.characters_on;
+  if (!sdl.must_present && !blink_changed && std::memcmp(sdl.presented.get(), &pc_screen, sizeof pc_screen) == 0)
+    return;
+  std::memcpy(static_cast<void*>(sdl.presented.get()), &pc_screen, sizeof pc_screen);
+  sdl.presented_blink = blink;
+  sdl.must_present = false;
+  render_pc_screen(pc_screen, sdl.font, blink, sdl.picture.data());
   SDL_UpdateTexture(sdl.texture, nullptr, sdl.picture.data(), kPictureWidth * sizeof(uint32_t));
   copy_picture_to_renderer();
   SDL_RenderPresent(sdl.renderer);
