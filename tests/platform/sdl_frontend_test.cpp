@@ -366,3 +366,23 @@ TEST_F(FrontendChoice, BadSettingsAreReportedAndIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> field_bytes;
+void record_field_byte() { field_bytes.push_back(keyboard_read_port()); }
+
+TEST_F(FrontendChoice, TheFieldPointTakesInputAsAPollDoes) {
+  setenv("ORVELLE_FRONTEND", "headless", 1);
+  setenv("ORVELLE_KEYS", "a", 1);
+  keyboard_port_reset();
+  field_bytes.clear();
+  frontend_start();
+  keyboard_set_vector(record_field_byte);
+  for (int field = 0; field < 4; ++field) pc_field(17800);
+  EXPECT_EQ(field_bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
+  unsetenv("ORVELLE_KEYS");
+  keyboard_port_reset();
+}
+
+}  // namespace
