@@ -168,7 +168,8 @@ void draw_pixel_rows(const uint8_t (&pixels)[kWidth], int x0, int y) {
   for (int line = y; line <= last_line; ++line) graphics_put_row(x0, line, pixels, kWidth);
 }
 
-void draw_graphics_byte(uint8_t value, int column, int y) {
+// Inlined: it is most of the work of every byte a program stores into the screen.
+[[gnu::always_inline]] inline void draw_graphics_byte(uint8_t value, int column, int y) {
   if (!display.narrow) {
     draw_pixel_rows(kBytePixels[value].wide, column * 16, y);
     return;
