@@ -36,8 +36,7 @@ uint8_t mem_read(uint16_t addr) {
 
 void mem_write(uint16_t addr, uint8_t value) {
   // The display draws the new byte before it is stored, and only when it changes.
-  if (addr >= display.display_start && addr <= display.display_end && addr < kAddressSpaceSize &&
-      bus.address_space[addr] != value) {
+  if (in_display_window(addr) && addr < kAddressSpaceSize && bus.address_space[addr] != value) {
     render_byte(value, addr);
   }
 

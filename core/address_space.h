@@ -32,8 +32,15 @@ inline uint8_t bus_read(uint16_t addr) {
   return mem_read(addr);
 }
 
+// The shown window may run past $FFFF and on from $0000 (a graphics screen
+// near the top of memory), so the test measures from display_start with 16-bit wrap.
+inline bool in_display_window(uint16_t addr) {
+  return static_cast<uint16_t>(addr - display.display_start) <=
+         static_cast<uint16_t>(display.display_end - display.display_start);
+}
+
 inline void bus_write(uint16_t addr, uint8_t value) {
-  if (addr >= 0x0200 && addr < 0x8000 && (addr < display.display_start || addr > display.display_end)) [[likely]] {
+  if (addr >= 0x0200 && addr < 0x8000 && !in_display_window(addr)) [[likely]] {
     bus.address_space[addr] = value;
     return;
   }

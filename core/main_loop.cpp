@@ -204,9 +204,10 @@ void raise_field_sync() {
 
 void field_interrupt_point() {
   advance_field_counters();
+  const uint32_t field_cycles = cycle_count;
   cycle_count = 0;  // cycles beyond the field are dropped
   raise_field_sync();
-  pc_poll();
+  pc_field(field_cycles);
 }
 
 }  // namespace

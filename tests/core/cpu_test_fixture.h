@@ -25,9 +25,9 @@ class MachineTest : public ::testing::Test {
     bus.second_rom = new uint8_t[kSecondRomSize]();
     cpu = CpuState{};
     decode_state = DecodeState{};
-    // No shown video window: no write reaches the display.
+    // The shown window is the one byte at $FFFF, outside memory: no write reaches the display.
     display.display_start = 0xFFFF;
-    display.display_end = 0x0000;
+    display.display_end = 0xFFFF;
     trace_on = false;
     cycle_count = 0;
     options.cycles_per_irq = 17800;

@@ -365,3 +365,17 @@ TEST_F(VideoDisplayTest, HeldScrollLockFreezesEvenAForcedSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A graphics screen near the top of memory runs on from $0000; writes there are drawn at once.
+TEST_F(VideoDisplayTest, AWindowThatWrapsPastFFFFDrawsItsLowPart) {
+  show(0xF0, 6, 0xF000);  // mode 14, 6144 bytes from $F000: up to $07FF
+  ASSERT_EQ(display.display_end, 0x07FF);
+  bus_write(0x0000, 0xFF);  // offset $1000: line 128, first byte
+  EXPECT_EQ(pixels(0, 128, 4), (std::vector<int>{6, 6, 6, 6}));
+  mem_write(0x0021, 0xC0);  // line 129, byte 1: the first pair in colour 6, then three of colour 1
+  EXPECT_EQ(pixels(16, 129, 8), (std::vector<int>{6, 6, 6, 6, 1, 1, 1, 1}));
+}
+
+}  // namespace
