@@ -45,9 +45,9 @@ class KeyboardWindow : public ::testing::Test {
            << "sleep 1\n"
            << typing << "\n"
            << "sleep 0.5\n"
-           << "xdotool key F10\n"
+           << "xdotool keydown F10; sleep 0.2; xdotool keyup F10\n"
            << "for tick in $(seq 50); do kill -0 $emulator 2>/dev/null || break; sleep 0.2; done\n"
-           << "kill $emulator 2>/dev/null\n"
+           << "kill -9 $emulator 2>/dev/null  # no last line: F10 was not seen\n"
            << "wait $emulator || true  # its last line tells how it ended\n";
     script.close();
     EXPECT_EQ(std::system("timeout 90 xvfb-run -a sh session.sh > /dev/null 2>&1"), 0);
@@ -71,7 +71,10 @@ TEST_F(KeyboardWindow, HardwareModeShowsAltAnd2AsShift2InTheMatrix) {
 
 TEST_F(KeyboardWindow, CtrlF1LeavesHardwareModeForTheBiosKeyboard) {
   const MiniAssembler program = key_waiter();
-  EXPECT_EQ(run(program, "/K", "xdotool key ctrl+F1; sleep 0.5; xdotool key a"), break_line(program.address_of("found")));
+  // Held for a few fields, as a person holds a key: the hardware-mapped mode
+  // looks at the keys held down once per instruction, not at key events.
+  EXPECT_EQ(run(program, "/K", "xdotool keydown ctrl keydown F1; sleep 0.3; xdotool keyup F1 keyup ctrl; sleep 0.5; xdotool key a"),
+            break_line(program.address_of("found")));
 }
 
 }  // namespace
