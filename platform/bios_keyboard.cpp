@@ -138,6 +138,7 @@ constexpr ShiftKey kShiftKeys[] = {
 };
 
 constexpr uint16_t kInsertWord = word(0x52, 0);
+constexpr uint16_t kBreakWord = 0x0000;
 constexpr uint8_t kInsertCode = 0x52;
 
 struct BiosKeyboard {
@@ -181,6 +182,14 @@ const GreyKeyWords* find_grey_key(uint8_t code) {
 
 bool held(uint16_t keys) { return (keyboard.held & keys) != 0; }
 
+// Ctrl with Scroll Lock is Break: the keys typed ahead are thrown away and
+// a 0 word takes their place.
+void control_break() {
+  keyboard.head = 0;
+  keyboard.buffer[0] = kBreakWord;
+  keyboard.count = 1;
+}
+
 void shift_key_changed(const ShiftKey& key, bool down) {
   if (!down) {
     keyboard.held &= static_cast<uint16_t>(~key.held);
@@ -192,6 +201,13 @@ void shift_key_changed(const ShiftKey& key, bool down) {
     return;
   }
   if ((key.held & kHeldAlt) && !held(kHeldAlt)) keyboard.alt_number = 0;
+  // With Ctrl held a lock key is a Ctrl combination, not a lock: Scroll Lock
+  // is Break, Num Lock the pause (the emulator never stops for it), Caps Lock
+  // nothing.
+  if (key.toggles && held(kHeldCtrl)) {
+    if (key.toggles == kShiftScrollLock) control_break();
+    return;
+  }
   if (key.toggles && !held(key.held)) keyboard.locks ^= key.toggles;
   keyboard.held |= key.held;
 }
