@@ -203,9 +203,9 @@ void shift_key_changed(const ShiftKey& key, bool down) {
   if ((key.held & kHeldAlt) && !held(kHeldAlt)) keyboard.alt_number = 0;
   // With Ctrl held a lock key is a Ctrl combination, not a lock: Scroll Lock
   // is Break, Num Lock the pause (the emulator never stops for it), Caps Lock
-  // nothing.
+  // nothing. With Alt held too, Alt decides, and Alt has no word for them.
   if (key.toggles && held(kHeldCtrl)) {
-    if (key.toggles == kShiftScrollLock) control_break();
+    if (key.toggles == kShiftScrollLock && !held(kHeldAlt)) control_break();
     return;
   }
   if (key.toggles && !held(key.held)) keyboard.locks ^= key.toggles;
