@@ -241,16 +241,20 @@ uint16_t key_word(uint8_t code) {
   return shifted ? key->shifted : key->normal;
 }
 
-// Ins as a cursor key toggles the insert state when it goes down.
-void note_insert_key(uint16_t typed, uint8_t code, bool down) {
-  if (code != kInsertCode) return;
+// Ins as a cursor key is a lock key: it toggles the insert state and types
+// its word when it goes down, and does neither again while it repeats.
+// Returns the word to store.
+uint16_t insert_key(uint16_t typed, uint8_t code, bool down) {
+  if (code != kInsertCode) return typed;
   if (!down) {
     keyboard.held &= static_cast<uint16_t>(~kHeldInsert);
-    return;
+    return typed;
   }
-  if (typed != kInsertWord) return;
-  if (!held(kHeldInsert)) keyboard.locks ^= kShiftInsert;
+  if (typed != kInsertWord) return typed;
+  if (held(kHeldInsert)) return 0;
+  keyboard.locks ^= kShiftInsert;
   keyboard.held |= kHeldInsert;
+  return typed;
 }
 
 }  // namespace
@@ -270,8 +274,7 @@ void bios_keyboard_interrupt() {
     return;
   }
   const uint16_t typed = down ? (grey ? grey_key_word(code) : key_word(code)) : 0;
-  note_insert_key(typed, code, down);
-  store_key(typed);
+  store_key(insert_key(typed, code, down));
 }
 
 uint16_t bios_read_key() {
