@@ -11,6 +11,7 @@
 #include "platform/bios.h"
 #include "platform/frontend.h"
 #include "platform/keyboard_port.h"
+#include "platform/pc_screen.h"
 #include "support/mini_assembler.h"
 #include "support/test_support.h"
 
@@ -234,6 +235,39 @@ TEST_F(MainLoopTest, RomTrapsApplyOnlyWhereTheMainRomIsMapped) {
   }
 }
 
+// Every intercepted routine returns at once to its caller; the keyboard
+// routine only while the hardware keyboard handler is out (/K runs the ROM's own).
+TEST_F(MainLoopTest, EveryTrapRowReturnsAtOnceAndTheKeyboardRowOnlyWithoutTheHandler) {
+  struct Case {
+    Architecture architecture;
+    uint16_t entry;
+    bool hook;
+    bool trapped;
+  } cases[] = {
+      {Architecture::Dragon32, 0xBBE5, false, true},  {Architecture::Dragon32, 0xBD52, false, true},
+      {Architecture::Dragon32, 0xBDA5, false, true},  {Architecture::Dragon32, 0xBDAD, false, true},
+      {Architecture::Dragon32, 0xBE12, false, true},  {Architecture::Dragon32, 0xBDE6, false, true},
+      {Architecture::Dragon32, 0xBDE7, false, true},  {Architecture::TandyCoCo, 0xA1CB, false, true},
+      {Architecture::TandyCoCo, 0xA9DE, false, true}, {Architecture::TandyCoCo, 0xA755, false, true},
+      {Architecture::TandyCoCo, 0xA749, false, true}, {Architecture::TandyCoCo, 0xA82A, false, true},
+      {Architecture::TandyCoCo, 0xA7F3, false, true}, {Architecture::TandyCoCo, 0xA77C, false, true},
+      {Architecture::Dragon32, 0xBBE5, true, false},  {Architecture::TandyCoCo, 0xA1CB, true, false},
+      {Architecture::Dragon32, 0xBD52, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.entry << (c.hook ? " with the handler" : ""));
+    bus.architecture = c.architecture;
+    key_hook_active = c.hook;
+    load(c.entry, {0x12});  // NOP where the routine starts
+    cpu.s = kStackTop - 2;
+    poke_word(cpu.s, 0x1234);
+    cpu.pc = c.entry;
+    main_loop_pass();
+    EXPECT_EQ(cpu.pc, c.trapped ? 0x1234 : c.entry + 1);
+  }
+  key_hook_active = false;
+}
+
 TEST_F(MainLoopTest, CassetteByteTrapSetsTheRomsResults) {
   load(0xBDAD, {0x12});
   cpu.s = kStackTop - 2;
@@ -281,6 +315,43 @@ TEST_F(MainLoopTest, BiosCommandKeysActWithinTwentyFiveFieldsOrAtOnceWhileTracin
   for (int pass = 0; pass < 30 && cpu.pc == kProgram; ++pass) main_loop_pass();
   EXPECT_EQ(cpu.pc, kResetEntry);
   EXPECT_FALSE(trace_on) << "a reset ends tracing";
+}
+
+// F9 acts in the pass that sees it: the stop test was made for the old pc,
+// so a breakpoint at the reset entry does not stop the instruction there.
+TEST_F(MainLoopTest, AResetRunsPastABreakpointAtTheResetEntry) {
+  load(kProgram, {0x20, 0xFE});         // BRA *
+  load(kResetEntry, {0x12, 0x20, 0xFE});  // NOP, BRA *
+  cpu.pc = kProgram;
+  loop.breakpoint_addr = kResetEntry;
+  type_keys("{F9}{wait 3}{Ctrl+B}");  // the monitor's continue key, should it stop
+  for (int pass = 0; pass < 2000000 && cpu.pc == kProgram; ++pass) main_loop_pass();
+  EXPECT_EQ(cpu.pc, kResetEntry + 1);
+  EXPECT_FALSE(trace_on);
+  EXPECT_FALSE(loop.monitor_requested);
+}
+
+// Entering the monitor from a graphics picture clears bits 7-4 of $FF22 and
+// shows the text screen, which carries the trace window.
+TEST_F(MainLoopTest, EnteringTheMonitorFromGraphicsShowsTheTextScreen) {
+  sam.display_base = 0x0400;
+  text_screen_init();
+  display_init(true);
+  sam.sam_video_mode = 6;
+  sam.display_base = 0x0600;
+  bus.address_space[0xFF22] = 0xF8;
+  display_set_vdg(0xF8);
+  display_check();
+  ASSERT_EQ(display.shown_mode, 14);
+  sam.sam_video_mode = 0;
+  enter_monitor();
+  EXPECT_EQ(bus.address_space[0xFF22], 0x08);
+  EXPECT_EQ(display.shown_mode, kTextMode);
+  EXPECT_EQ(pc_screen.kind, ScreenKind::Text);
+  EXPECT_TRUE(trace_on);
+  EXPECT_TRUE(loop.monitor_requested);
+  toggle_trace();
+  EXPECT_FALSE(loop.monitor_requested) << "leaving the trace stands the monitor down";
 }
 
 TEST_F(MainLoopTest, F10EndsTheRunWithTheBreakLine) {

@@ -80,6 +80,15 @@ TEST_F(IoPageTest, ComparatorAgainstTheJoystickPosition) {
   }
 }
 
+// With no column strobed the read still applies the buttons and the comparator.
+TEST_F(IoPageTest, AnUnstrobedPortAReadStillShowsButtonsAndComparator) {
+  joystick.joy_x = 63;
+  poke({{0xFF01, 0x04}, {0xFF02, 0xFF}, {0xFF20, 0x00}, {kButtonByte, 0xFF}});
+  EXPECT_EQ(io_read(0xFF00), 0xFF) << "no button, D <= J";
+  poke({{kButtonByte, 0xFE}});
+  EXPECT_EQ(io_read(0xFF00), 0xFE) << "a fire button held";
+}
+
 TEST_F(IoPageTest, JoystickIsSampledEveryReadWithRateZero) {
   options.joy_rate = 0;
   poke({{0xFF01, 0x04}, {0xFF02, 0xFF}, {kJoystickCopy, 0x99}});
