@@ -305,6 +305,20 @@ TEST_F(StartupTest, RomSelection) {
   }
 }
 
+// The machine's own ROM is loaded over the default image, not into a cleared
+// area: what the shorter second image does not reach keeps the first image's bytes.
+TEST_F(StartupTest, MachineRomShorterThanTheDefaultLeavesTheRestInPlace) {
+  std::vector<uint8_t> d32 = rom_image(kDragon32Id, 0x56);
+  d32.resize(d32.size() - 0x100);  // stops at $BEFF
+  write_file("dragrom.dgn", rom_image(kDragon64Id, 0x12));
+  write_file("d32rom.dgn", d32);
+  ASSERT_FALSE(run({"/32"}).exited);
+  EXPECT_EQ(bus.architecture, Architecture::Dragon32);
+  EXPECT_EQ(bus.address_space[0xBEFF], 0x56);
+  EXPECT_EQ(bus.address_space[0xBF00], 0x12);
+  EXPECT_EQ(bus.address_space[0xBFFF], 0x12);
+}
+
 TEST_F(StartupTest, FilesAreFoundInTheCartridgeDirectoryFirstWithoutRegardToCase) {
   write_file("DRAGROM.dgn", rom_image(kDragon32Id, 0x11));
   write_file("cartrige/DragRom.DGN", rom_image(kDragon32Id, 0x22));
