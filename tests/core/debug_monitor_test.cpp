@@ -44,7 +44,7 @@ class DebugMonitorTest : public TraceWindowTest {
   }
 
   static void run_monitor(const char* script) {
-    type_keys(script);
+    start_key_script(script);
     monitor_commands();
   }
 };
@@ -288,7 +288,7 @@ TEST_F(DebugMonitorTest, StopAddressesStopTheMainLoop) {
     cpu.pc = c.start;
     cpu.b = 3;
     cpu.z = 0;
-    type_keys(c.script);
+    start_key_script(c.script);
     for (int pass = 0; pass < 1000 && trace_on; ++pass) main_loop_pass();
     EXPECT_FALSE(trace_on);
     EXPECT_EQ(cpu.pc, c.pc_after_stop);

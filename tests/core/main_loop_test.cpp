@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/cpu_test_fixture.h"
 #include "hardware/io_page.h"
 #include "hardware/keyboard.h"
-#include "platform/bios.h"
-#include "platform/frontend.h"
-#include "platform/keyboard_port.h"
 #include "platform/pc_screen.h"
 #include "support/mini_assembler.h"
+#include "support/pc_input.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,20 +36,9 @@ class MainLoopTest : public MachineTest {
     cpu.s = kStackTop;
   }
   void TearDown() override {
-    frontend_stop();
-    keyboard_port_reset();
-    bios_reset();
-    unsetenv("ORVELLE_KEYS");
+    reset_pc_input();
     trace_on = false;
     MachineTest::TearDown();
-  }
-
-  static void type_keys(const char* script) {
-    frontend_stop();
-    keyboard_port_reset();
-    bios_reset();
-    setenv("ORVELLE_KEYS", script, 1);
-    frontend_start();
   }
 
   // Runs passes until count field points have passed.
@@ -189,7 +175,7 @@ TEST_F(MainLoopTest, StopAddressesStopAfterRunningTheInstructionThere) {
     SCOPED_TRACE(c.name);
     loop = LoopState{};
     trace_on = false;
-    type_keys("{wait 3}{Ctrl+B}");  // the monitor's continue key, once the monitor waits
+    start_key_script("{wait 3}{Ctrl+B}");  // the monitor's continue key, once the monitor waits
     loop.*c.field = c.value;
     load(c.pc, {0x12});  // NOP
     cpu.pc = c.pc;
@@ -303,14 +289,14 @@ TEST_F(MainLoopTest, BiosCommandKeysActWithinTwentyFiveFieldsOrAtOnceWhileTracin
   load(kProgram, {0x20, 0xFE});  // BRA *
   load(kResetEntry, {0x20, 0xFE});
   cpu.pc = kProgram;
-  type_keys("{F9}");
+  start_key_script("{F9}");
   run_fields(24);
   EXPECT_EQ(cpu.pc, kProgram) << "not yet polled";
   run_fields(2);
   EXPECT_EQ(cpu.pc, kResetEntry);
 
   cpu.pc = kProgram;
-  type_keys("{wait 2}{F9}");
+  start_key_script("{wait 2}{F9}");
   toggle_trace();
   for (int pass = 0; pass < 30 && cpu.pc == kProgram; ++pass) main_loop_pass();
   EXPECT_EQ(cpu.pc, kResetEntry);
@@ -324,7 +310,7 @@ TEST_F(MainLoopTest, AResetRunsPastABreakpointAtTheResetEntry) {
   load(kResetEntry, {0x12, 0x20, 0xFE});  // NOP, BRA *
   cpu.pc = kProgram;
   loop.breakpoint_addr = kResetEntry;
-  type_keys("{F9}{wait 3}{Ctrl+B}");  // the monitor's continue key, should it stop
+  start_key_script("{F9}{wait 3}{Ctrl+B}");  // the monitor's continue key, should it stop
   for (int pass = 0; pass < 2000000 && cpu.pc == kProgram; ++pass) main_loop_pass();
   EXPECT_EQ(cpu.pc, kResetEntry + 1);
   EXPECT_FALSE(trace_on);
@@ -357,7 +343,7 @@ TEST_F(MainLoopTest, EnteringTheMonitorFromGraphicsShowsTheTextScreen) {
 TEST_F(MainLoopTest, F10EndsTheRunWithTheBreakLine) {
   place_with_vector(interrupt_counter(kProgram));
   cpu.pc = kProgram;
-  type_keys("{wait 100}{F10}");
+  start_key_script("{wait 100}{F10}");
   ExitTrap trap;
   testing::internal::CaptureStdout();
   int status = -1;

@@ -1,18 +1,15 @@
 // A machine with tracing on and the 40-column text screen, its output window
 // the trace window, for the trace display and debug monitor tests.
 #pragma once
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/trace_display.h"
 #include "cpu_test_fixture.h"
 #include "hardware/keyboard.h"
-#include "platform/bios.h"
 #include "platform/console.h"
-#include "platform/frontend.h"
-#include "platform/keyboard_port.h"
 #include "platform/pc_screen.h"
+#include "support/pc_input.h"
 
 class TraceWindowTest : public MachineTest {
  public:
@@ -33,10 +30,7 @@ class TraceWindowTest : public MachineTest {
   }
 
   void TearDown() override {
-    frontend_stop();
-    keyboard_port_reset();
-    bios_reset();
-    unsetenv("ORVELLE_KEYS");
+    reset_pc_input();
     trace_on = false;
     loop = LoopState{};
     console_text_mode(80);
@@ -69,14 +63,5 @@ class TraceWindowTest : public MachineTest {
     lines.resize(kTraceRows);
     for (std::string& line : lines) line.resize(kColumns, ' ');
     return lines;
-  }
-
-  // Starts the headless frontend typing script on the PC keyboard.
-  static void type_keys(const char* script) {
-    frontend_stop();
-    keyboard_port_reset();
-    bios_reset();
-    setenv("ORVELLE_KEYS", script, 1);
-    frontend_start();
   }
 };

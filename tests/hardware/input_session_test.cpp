@@ -20,6 +20,7 @@
 #include "platform/bios.h"
 #include "platform/frontend.h"
 #include "platform/keyboard_port.h"
+#include "support/pc_input.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,10 +36,7 @@ class InputSession : public ::testing::Test {
     bus = BusState{};
   }
   static void reset() {
-    frontend_stop();
-    unsetenv("ORVELLE_KEYS");
-    keyboard_port_reset();
-    bios_reset();
+    reset_pc_input();
     bios_set_equipment(1, 1, false);
     options = EmulatorOptions{};
     equipment = PcEquipment{};

@@ -20,6 +20,7 @@
 #include "platform/frontend.h"
 #include "platform/keyboard_port.h"
 #include "platform/mouse.h"
+#include "support/pc_input.h"
 
 class KeyboardFixture : public ::testing::Test {
  protected:
@@ -57,11 +58,7 @@ class KeyboardFixture : public ::testing::Test {
   }
 
   static void reset_pc() {
-    frontend_stop();
-    unsetenv("ORVELLE_KEYS");
-    unsetenv("ORVELLE_FIELDS");
-    keyboard_port_reset();
-    bios_reset();
+    reset_pc_input();
     mouse_install(false);
   }
 
