@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/address_space.h"
-#include "core/cpu_decode.h"
-#include "core/cpu_operations.h"
-#include "core/main_loop.h"
+#include "bench_machine.h"
 #include "hardware/video_display.h"
 
 namespace {
@@ -37,40 +34,15 @@ std::vector<uint8_t> loop_program() {
   };
 }
 
-struct BenchMachine {
-  explicit BenchMachine(uint16_t origin) {
-    bus = BusState{};
-    bus.address_space = new uint8_t[kAddressSpaceSize]();
-    bus.architecture = Architecture::Dragon32;
-    display.display_start = 0x0400;
-    display.display_end = 0x05FF;
-    trace_on = false;
-    const std::vector<uint8_t> program = loop_program();
-    for (size_t i = 0; i < program.size(); ++i) bus.address_space[origin + i] = program[i];
-    cpu = CpuState{};
-    decode_state = DecodeState{};
-    cpu.s = 0x7F00;
-    cpu.pc = origin;
-  }
-  ~BenchMachine() {
-    delete[] bus.address_space;
-    bus = BusState{};
-  }
-};
-
 void run_loop(benchmark::State& state, uint16_t origin) {
-  BenchMachine machine(origin);
+  const BenchMachine machine(loop_program(), origin);
+  display.display_start = 0x0400;  // the text screen is shown, as usual
+  display.display_end = 0x05FF;
   constexpr int kInstructionsPerRound = 100000;
   uint64_t cycles = 0;
   uint64_t instructions = 0;
   for (auto _ : state) {
-    for (int i = 0; i < kInstructionsPerRound; ++i) {
-      cpu_fetch_opcode();
-      cpu_execute();
-      cycle_count += decode_state.cycles;
-    }
-    cycles += cycle_count;
-    cycle_count = 0;
+    cycles += run_instructions(kInstructionsPerRound);
     instructions += kInstructionsPerRound;
   }
   state.counters["cycles/s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);

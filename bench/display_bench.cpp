@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/address_space.h"
-#include "core/cpu_decode.h"
-#include "core/cpu_operations.h"
-#include "core/main_loop.h"
+#include "bench_machine.h"
 #include "hardware/io_page.h"
 #include "hardware/video_display.h"
 #include "platform/console.h"
@@ -36,46 +33,23 @@ std::vector<uint8_t> fill_program(uint16_t first, uint16_t end) {
   };
 }
 
-struct BenchMachine {
-  BenchMachine(uint16_t first, uint16_t end) {
-    bus = BusState{};
-    bus.address_space = new uint8_t[kAddressSpaceSize]();
-    bus.architecture = Architecture::Dragon32;
-    trace_on = false;
-    // RG6 at $0600-$1DFF, as a program shows its graphics screen.
-    display = DisplayState{};
-    sam = SamState{};
-    sam.sam_video_mode = 6;
-    sam.display_base = 0x0600;
-    bus.address_space[0xFF22] = 0xF0;
-    text_screen_init();
-    display_init(true);
-    const std::vector<uint8_t> program = fill_program(first, end);
-    for (size_t i = 0; i < program.size(); ++i) bus.address_space[kProgram + i] = program[i];
-    cpu = CpuState{};
-    decode_state = DecodeState{};
-    cpu.s = 0x7F00;
-    cpu.pc = kProgram;
-  }
-  ~BenchMachine() {
-    delete[] bus.address_space;
-    bus = BusState{};
-  }
-};
+// RG6 at $0600-$1DFF, as a program shows its graphics screen.
+void show_graphics_screen() {
+  display = DisplayState{};
+  sam = SamState{};
+  sam.sam_video_mode = 6;
+  sam.display_base = 0x0600;
+  bus.address_space[0xFF22] = 0xF0;
+  text_screen_init();
+  display_init(true);
+}
 
 void run_fill(benchmark::State& state, uint16_t first, uint16_t end) {
-  BenchMachine machine(first, end);
+  const BenchMachine machine(fill_program(first, end), kProgram);
+  show_graphics_screen();
   constexpr int kInstructionsPerRound = 100000;
   uint64_t cycles = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kInstructionsPerRound; ++i) {
-      cpu_fetch_opcode();
-      cpu_execute();
-      cycle_count += decode_state.cycles;
-    }
-    cycles += cycle_count;
-    cycle_count = 0;
-  }
+  for (auto _ : state) cycles += run_instructions(kInstructionsPerRound);
   state.counters["cycles/s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
 
