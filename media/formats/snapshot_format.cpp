@@ -32,8 +32,9 @@ void append_word(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
+// Byte by byte: GCC 12's -O3 misreads a ranged insert here as overrunning its buffer.
 void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  for (uint8_t byte : bytes) out.push_back(byte);
 }
 
 }  // namespace
