@@ -40,7 +40,9 @@ inline bool in_display_window(uint16_t addr) {
 }
 
 inline void bus_write(uint16_t addr, uint8_t value) {
-  if (addr >= 0x0200 && addr < 0x8000 && !in_display_window(addr)) [[likely]] {
+  if (addr >= 0x0200 && addr < 0x8000) [[likely]] {
+    // The video screen's changed bytes are drawn before they are stored.
+    if (in_display_window(addr) && bus.address_space[addr] != value) render_byte(value, addr);
     bus.address_space[addr] = value;
     return;
   }
