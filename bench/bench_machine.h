@@ -2,29 +2,24 @@
 // instructions with tracing off, for the benchmarks.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/address_space.h"
 #include "core/cpu_decode.h"
 #include "core/cpu_state.h"
 #include "core/main_loop.h"
+#include "core/machine.h"
 
 struct BenchMachine {
   BenchMachine(const std::vector<uint8_t>& program, uint16_t origin) {
-    bus = BusState{};
-    bus.address_space = new uint8_t[kAddressSpaceSize]();
-    bus.architecture = Architecture::Dragon32;
-    trace_on = false;
+    machine = Machine{};
+    bus.address_space = std::make_unique<uint8_t[]>(kAddressSpaceSize);
     for (size_t i = 0; i < program.size(); ++i) bus.address_space[origin + i] = program[i];
-    cpu = CpuState{};
-    decode_state = DecodeState{};
     cpu.s = 0x7F00;
     cpu.pc = origin;
   }
-  ~BenchMachine() {
-    delete[] bus.address_space;
-    bus = BusState{};
-  }
+  ~BenchMachine() { machine = Machine{}; }
   BenchMachine(const BenchMachine&) = delete;
   BenchMachine& operator=(const BenchMachine&) = delete;
 };

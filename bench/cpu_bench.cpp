@@ -8,6 +8,7 @@
 
 #include "bench_machine.h"
 #include "hardware/video_display.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::vector<uint8_t> loop_program() {
 }
 
 void run_loop(benchmark::State& state, uint16_t origin) {
-  const BenchMachine machine(loop_program(), origin);
+  const BenchMachine bench_machine(loop_program(), origin);
   display.display_start = 0x0400;  // the text screen is shown, as usual
   display.display_end = 0x05FF;
   constexpr int kInstructionsPerRound = 100000;

@@ -16,6 +16,7 @@
 #include "hardware/io_page.h"
 #include "hardware/video_display.h"
 #include "platform/console.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void show_graphics_screen() {
 }
 
 void run_fill(benchmark::State& state, uint16_t first, uint16_t end) {
-  const BenchMachine machine(fill_program(first, end), kProgram);
+  const BenchMachine bench_machine(fill_program(first, end), kProgram);
   show_graphics_screen();
   constexpr int kInstructionsPerRound = 100000;
   uint64_t cycles = 0;

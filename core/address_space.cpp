@@ -1,36 +1,27 @@
 #include "core/address_space.h"
 
+#include "core/machine_profile.h"
 #include "core/main_loop.h"
+#include "core/memory_map.h"
 #include "hardware/io_page.h"
 #include "hardware/video_display.h"
 #include "media/virtual_cassette.h"
+#include "core/machine.h"
 
-BusState bus;
 
 namespace {
 
-constexpr uint16_t kUpperHalf = 0x8000;
-constexpr uint16_t kCartridgeArea = 0xC000;
-constexpr uint16_t kIoPage = 0xFF00;
-constexpr uint16_t kRomSelectRegister = 0xFF22;  // PIA1 port B; bit 2 selects the Dragon 64's main ROM
-constexpr uint8_t kRomSelectBit = 0x04;
-constexpr uint16_t kTapeNameStart = 0x01D2;      // the ROM's cassette file name buffer
-constexpr uint16_t kTapeNameEnd = 0x01D9;
-constexpr uint16_t kCaseFlagAddress = 0x0149;    // the ROM's caps-lock flag
-constexpr uint16_t kCursorAddressHigh = 0x0088;  // the ROM's text cursor address
-constexpr uint16_t kCursorAddressLow = 0x0089;
-
-bool all_ram_map() { return bus.architecture != Architecture::Dragon32 && bus.map_type == 1; }
+bool all_ram_map() { return machine_profile().has_upper_ram && bus.map_type == 1; }
 
 }  // namespace
 
 uint8_t mem_read(uint16_t addr) {
   if (addr >= kIoPage) return io_read(addr);
-  if (bus.architecture == Architecture::Dragon32 || addr < kUpperHalf) return bus.address_space[addr];
+  const MachineProfile& profile = machine_profile();
+  if (!profile.has_upper_ram || addr < kUpperHalf) return bus.address_space[addr];
   if (bus.map_type == 1) return bus.upper_ram[addr - kUpperHalf];
   if (addr >= kCartridgeArea) return bus.address_space[addr];
-  bool main_rom = (bus.address_space[kRomSelectRegister] & kRomSelectBit) ||
-                  bus.architecture == Architecture::TandyCoCo;
+  const bool main_rom = !profile.rom_select || (bus.address_space[kPia1DataB] & kRomSelectBit);
   return main_rom ? bus.address_space[addr] : bus.second_rom[addr - kUpperHalf];
 }
 

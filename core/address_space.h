@@ -2,34 +2,32 @@
 // machines' upper RAM bank and second ROM, and the I/O page.
 #pragma once
 #include <cstdint>
-#include "core/machine_config.h"
+#include "core/bus_state.h"
+#include "core/machine.h"
 #include "hardware/video_display.h"
 
-constexpr uint32_t kAddressSpaceSize = 65520;  // $0000-$FFEF; $FFF0-$FFFF have no storage
-constexpr uint32_t kUpperRamSize = 32768;
-constexpr uint32_t kSecondRomSize = 16384;
-
-struct BusState {
-  uint8_t* address_space = nullptr;
-  uint8_t* upper_ram = nullptr;   // Dragon 64 and CoCo only
-  uint8_t* second_rom = nullptr;  // Dragon 64 only
-  Architecture architecture = Architecture::Dragon32;
-  uint8_t map_type = 0;     // 0 ROM map, 1 all-RAM map
-  uint8_t case_flag = 0xFF; // last value written to $0149
-};
-
-extern BusState bus;
 
 uint8_t mem_read(uint16_t addr);
 void mem_write(uint16_t addr, uint8_t value);
+
+// The bytes the bus watches below the upper half (cursor address, letter case
+// flag, tape name) all lie below this address.
+constexpr uint16_t kSideChannelLimit = 0x0200;
 
 // Fast paths for the processor, with the same effect as mem_read and mem_write.
 // RAM below $8000 is the same on every machine and map; writes need the full
 // path only for the shown video window and the side-channel bytes below $0200
 // (cursor address, letter case flag, tape name).
 inline uint8_t bus_read(uint16_t addr) {
-  if (addr < 0x8000) [[likely]] return bus.address_space[addr];
+  if (addr < kUpperHalf) [[likely]] return bus.address_space[addr];
   return mem_read(addr);
+}
+
+// A big-endian word: high byte first, then the byte after it (16-bit wrap).
+inline uint16_t read_word(uint16_t addr) {
+  const uint8_t high = bus_read(addr);
+  const uint8_t low = bus_read(static_cast<uint16_t>(addr + 1));
+  return static_cast<uint16_t>(high << 8 | low);
 }
 
 // The shown window may run past $FFFF and on from $0000 (a graphics screen
@@ -40,7 +38,7 @@ inline bool in_display_window(uint16_t addr) {
 }
 
 inline void bus_write(uint16_t addr, uint8_t value) {
-  if (addr >= 0x0200 && addr < 0x8000) [[likely]] {
+  if (addr >= kSideChannelLimit && addr < kUpperHalf) [[likely]] {
     // The video screen's changed bytes are drawn before they are stored.
     if (in_display_window(addr) && bus.address_space[addr] != value) render_byte(value, addr);
     bus.address_space[addr] = value;

@@ -4,17 +4,14 @@
 
 #include "core/address_space.h"
 #include "core/cpu_operations.h"
+#include "core/cpu_state.h"
 #include "core/cpu_trace_hooks.h"
 #include "core/main_loop.h"
-
-CpuState cpu;
-DecodeState decode_state;
+#include "core/machine.h"
+#include "core/memory_map.h"
 
 namespace {
 
-constexpr uint16_t kImmediateSlot = 0xFFBE;
-constexpr uint16_t kResetVector = 0xFFFE;
-constexpr uint16_t kTraceWordLimit = 0xFEFE;  // ea_word is never read from the I/O page
 
 constexpr OpcodeEntry kIllegal{OP_ILLEGAL, MODE_NONE, SEL_NONE, 1, 1};
 
@@ -150,10 +147,6 @@ inline uint8_t fetch_byte() {
   uint8_t value = bus_read(cpu.pc);
   cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
   return value;
-}
-
-inline uint16_t read_word(uint16_t addr) {
-  return static_cast<uint16_t>(bus_read(addr) << 8 | bus_read(static_cast<uint16_t>(addr + 1)));
 }
 
 // The page-2 and page-3 prefixes turn rows into CMPD, CMPU, CMPY, CMPS, LDY/STY and LDS/STS.

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/cpu_state.h"
+#include "core/cpu_registers.h"
 
 // The operation of an opcode row; also the index into operation_handlers.
 enum Operation : uint8_t {
@@ -68,9 +68,8 @@ struct DecodeState {
   uint16_t ea_word = 0;      // the word at ea before the operation ran (trace only)
   uint16_t return_addr = 0;  // pushed by the latest BSR, LBSR or JSR
   bool taken = false;
+  bool waits_for_interrupt = false;  // CWAI or SYNC ran: the main loop ends the field
 };
-
-extern DecodeState decode_state;
 
 // Reads the opcode at pc and steps pc past it.
 uint8_t cpu_fetch_opcode();

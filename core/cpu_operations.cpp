@@ -1,28 +1,23 @@
 #include "core/cpu_operations.h"
 
 #include "core/address_space.h"
+#include "core/cpu_state.h"
 #include "core/cpu_trace_hooks.h"
 #include "core/machine_config.h"
 #include "core/main_loop.h"
+#include "core/machine.h"
+#include "core/memory_map.h"
 
 namespace {
 
-constexpr uint16_t kSwi3Vector = 0xFFF2;
-constexpr uint16_t kSwi2Vector = 0xFFF4;
-constexpr uint16_t kIrqVector = 0xFFF8;
-constexpr uint16_t kSwiVector = 0xFFFA;
 constexpr uint8_t kWholeRegisterSet = 0xFF;
 constexpr uint8_t kPullCc = 0x01;
 constexpr uint8_t kPullAllButCc = 0xFE;
 constexpr uint8_t kPullPc = 0x80;
 
-DecodeState& ds = decode_state;
+DecodeState& ds = machine.decode;
 
 inline uint16_t add16(uint16_t a, int b) { return static_cast<uint16_t>(a + b); }
-
-inline uint16_t read_word(uint16_t addr) {
-  return static_cast<uint16_t>(bus_read(addr) << 8 | bus_read(add16(addr, 1)));
-}
 
 inline void write_word(uint16_t addr, uint16_t value) {
   bus_write(addr, static_cast<uint8_t>(value >> 8));
@@ -422,15 +417,15 @@ void op_swi() {
   }
 }
 
-// CWAI and SYNC end the field at once, so the field interrupt comes right after them.
+// CWAI and SYNC wait for an interrupt, which comes at the next field point.
 void op_cwai() {
   cc_unpack(cc_pack() & ds.operand1);
-  cycle_count = options.cycles_per_irq;
+  ds.waits_for_interrupt = true;
   trace_text("CWAI");
 }
 
 void op_sync() {
-  cycle_count = options.cycles_per_irq;
+  ds.waits_for_interrupt = true;
   trace_text("SYNC");
 }
 

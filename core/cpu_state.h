@@ -1,32 +1,7 @@
-// The MC6809 register file.
+// The processor's registers in the machine record, and CC as a byte.
 #pragma once
-#include <bit>
-#include <cstdint>
-
-// A and B are the two halves of D; the union below lays them out for a
-// little-endian host, where the low byte of D (B) comes first.
-static_assert(std::endian::native == std::endian::little, "CpuState expects a little-endian host");
-
-struct CpuState {
-  uint16_t pc = 0;
-  uint16_t s = 0;
-  uint16_t u = 0;
-  uint16_t y = 0;
-  uint16_t x = 0;
-  uint8_t dp = 0;
-  union {
-    uint16_t d = 0;
-    struct {
-      uint8_t b;
-      uint8_t a;
-    };
-  };
-  // The eight condition flags, each 0 or 1. There is no stored CC byte:
-  // cc_pack and cc_unpack are the only way to see CC as a byte.
-  uint8_t c = 0, v = 0, z = 0, n = 0, i = 0, h = 0, f = 0, e = 0;
-};
-
-extern CpuState cpu;
+#include "core/cpu_registers.h"
+#include "core/machine.h"
 
 // Bit 7 E, 6 F, 5 H, 4 I, 3 N, 2 Z, 1 V, 0 C.
 inline uint8_t cc_pack() {

@@ -4,11 +4,11 @@
 #include "core/cpu_decode.h"
 #include "core/trace_display.h"
 #include "platform/console.h"
+#include "core/machine.h"
+#include "core/memory_map.h"
 
 namespace {
 
-constexpr uint16_t kImmediateSlot = 0xFFBE;
-constexpr uint16_t kTraceWordLimit = 0xFEFE;
 
 // Register names by selector code; the memory, none and undefined codes print
 // nothing. The program counter reads "PCR" wherever a register code is shown.
@@ -103,7 +103,7 @@ void trace_operand_text() {
     print_register_name();
   }
   if (ds.entry->mode == MODE_INDEXED) print_indexed_operand(ds);
-  print_operand_value(ds, bus.address_space);
+  print_operand_value(ds, bus.address_space.get());
   console_print("\r\n\r\n");
   print_register_line();
 }

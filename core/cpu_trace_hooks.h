@@ -5,6 +5,11 @@
 #include <cstdint>
 
 #include "core/main_loop.h"
+#include "core/machine.h"
+
+// The trace shows the word at an operand's address only below this one, so
+// showing it never reads the I/O page.
+constexpr uint16_t kTraceWordLimit = 0xFEFE;
 
 void trace_print_text(const char* text);
 

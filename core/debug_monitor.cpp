@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/address_space.h"
+#include "core/cpu_state.h"
 #include "core/cpu_decode.h"
 #include "core/cpu_trace_hooks.h"
 #include "core/machine_config.h"
@@ -10,6 +11,8 @@
 #include "core/trace_display.h"
 #include "hardware/keyboard.h"
 #include "platform/console.h"
+#include "core/machine.h"
+#include "ui/function_keys.h"
 
 namespace {
 
@@ -25,7 +28,12 @@ constexpr int kDumpBytesPerLine = 8;
 // rather than cut short into another number.
 constexpr int kMaxEntryLength = 8;
 
-uint8_t read_key() { return read_bios_key(true); }
+// A function-key command typed to the monitor is carried out at once and reads as no key.
+uint8_t read_key() {
+  const uint8_t code = read_bios_key(true);
+  if (keyboard.command_code) run_command(take_key_command());
+  return code;
+}
 
 void press_key_prompt() { console_print("\r\n<Press Key>"); }
 
@@ -60,10 +68,7 @@ bool read_hex_entry(uint32_t limit, uint32_t& value) {
 
 void put_key_hook_back() {
   wait_ctrl_release();
-  if (options.keyboard_mode == kHardwareMappedKeyboard) {
-    install_key_hook();
-    key_hook_active = true;
-  }
+  if (options.keyboard_mode == kHardwareMappedKeyboard) install_key_hook();
 }
 
 bool continue_traced() {

@@ -10,13 +10,9 @@
 #include "platform/console.h"
 #include "platform/frontend.h"
 #include "platform/process.h"
+#include "core/machine.h"
 
 namespace {
-
-void release(uint8_t*& block) {
-  delete[] block;
-  block = nullptr;
-}
 
 void restore_text_screen() {
   console_text_mode(80);
@@ -30,9 +26,9 @@ void restore_text_screen() {
 void fatal_error(const char* message, bool show_pc) {
   cassette_close(true);
   printer_close_file();
-  release(bus.address_space);
-  release(bus.second_rom);
-  release(bus.upper_ram);
+  bus.address_space.reset();
+  bus.second_rom.reset();
+  bus.upper_ram.reset();
   restore_text_screen();
 
   char line[160];

@@ -35,6 +35,3 @@ struct EmulatorOptions {
   std::string cartridge_name = "cartrige";
 };
 
-extern PcEquipment equipment;
-extern EmulatorOptions options;
-extern bool second_rom_loaded;

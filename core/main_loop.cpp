@@ -1,5 +1,7 @@
 #include "core/main_loop.h"
 
+#include <iterator>
+
 #include "core/address_space.h"
 #include "core/cpu_decode.h"
 #include "core/cpu_operations.h"
@@ -7,6 +9,8 @@
 #include "core/debug_monitor.h"
 #include "core/fatal_error.h"
 #include "core/machine_config.h"
+#include "core/machine_profile.h"
+#include "core/memory_map.h"
 #include "core/trace_display.h"
 #include "hardware/io_page.h"
 #include "hardware/joystick.h"
@@ -16,24 +20,14 @@
 #include "platform/bios.h"
 #include "platform/frontend.h"
 #include "ui/function_keys.h"
+#include "core/machine.h"
 
-bool trace_on = false;
-uint32_t cycle_count = 0;
-LoopState loop;
 
 namespace {
 
 constexpr uint8_t kRtsOpcode = 0x39;
-constexpr uint16_t kPia0ControlB = 0xFF03;
-constexpr uint16_t kPia1DataB = 0xFF22;
-constexpr uint16_t kWarmStartFlag = 0x0071;
-constexpr uint16_t kRomJoystickBytes = 0x015A;
-constexpr uint16_t kCassetteMotorByte = 0x0083;
-constexpr uint16_t kCassettePeriodByte = 0x0092;
 constexpr uint16_t kCassetteWriteReturnY = 0xBE69;
 constexpr uint32_t kBiosPollFields = 25;
-constexpr uint32_t kKeyReadReleaseField = 10;
-constexpr uint8_t kMatrixReleased = 14;
 
 // Codes read_bios_key gives for the loop's own keys.
 constexpr uint8_t kKeyReset = 0x85;      // F9
@@ -71,39 +65,32 @@ void trap_close() { cassette_close(false); }
 
 void trap_nothing() {}
 
-// One intercepted ROM routine; addresses are entry + 1, as pc stands after the opcode fetch.
+// The intercepted ROM routines, in the order of the machine profile's trap addresses.
 struct RomTrap {
-  uint16_t dragon_pc;
-  uint16_t tandy_pc;
   bool keyboard;  // applies only while the hardware keyboard handler is out
   void (*run)();
 };
 
 constexpr RomTrap kRomTraps[] = {
-    {0xBBE6, 0xA1CC, true, trap_keyboard},   {0xBD53, 0xA9DF, false, trap_joystick},
-    {0xBDA6, 0xA756, false, trap_read_bit},  {0xBDAE, 0xA74A, false, trap_read_byte},
-    {0xBE13, 0xA82B, false, trap_write_byte}, {0xBDE7, 0xA7F4, false, trap_close},
-    {0xBDE8, 0xA77D, false, trap_nothing},
+    {true, trap_keyboard},    {false, trap_joystick}, {false, trap_read_bit}, {false, trap_read_byte},
+    {false, trap_write_byte}, {false, trap_close},    {false, trap_nothing},
 };
-constexpr uint16_t kDragonTrapFirst = 0xBBE6, kDragonTrapLast = 0xBE13;
-constexpr uint16_t kTandyTrapFirst = 0xA1CC, kTandyTrapLast = 0xA9DF;
+static_assert(std::size(kRomTraps) == kRomTrapCount);
 
 bool main_rom_mapped() {
   if (bus.map_type != 0) return false;
-  if (bus.architecture == Architecture::Dragon64) return bus.address_space[kPia1DataB] & 0x04;
+  if (machine_profile().rom_select) return bus.address_space[kPia1DataB] & kRomSelectBit;
   return true;
 }
 
 void apply_rom_traps() {
   const uint16_t pc = cpu.pc;
-  const bool tandy = bus.architecture == Architecture::TandyCoCo;
-  const uint16_t first = tandy ? kTandyTrapFirst : kDragonTrapFirst;
-  const uint16_t last = tandy ? kTandyTrapLast : kDragonTrapLast;
-  if (pc < first || pc > last || !main_rom_mapped()) return;
-  for (const RomTrap& trap : kRomTraps) {
-    if (pc != (tandy ? trap.tandy_pc : trap.dragon_pc)) continue;
-    if (trap.keyboard && key_hook_active) return;
-    trap.run();
+  const MachineProfile& profile = machine_profile();
+  if (pc < profile.first_trap_pc || pc > profile.last_trap_pc || !main_rom_mapped()) return;
+  for (int trap = 0; trap < kRomTrapCount; ++trap) {
+    if (pc != profile.trap_pc[trap]) continue;
+    if (kRomTraps[trap].keyboard && key_hook_active) return;
+    kRomTraps[trap].run();
     decode_state.opcode = kRtsOpcode;
     return;
   }
@@ -161,6 +148,15 @@ void act_on_pending_key() {
   }
 }
 
+// A function-key command read from the BIOS (by the loop's own poll, the
+// keyboard trap or a matrix scan) runs once the instruction is done; one that
+// switched to the hardware-mapped keyboard gets its handler in, as the key
+// read that brought it would have.
+void run_key_command() {
+  run_command(take_key_command());
+  if (options.keyboard_mode == kHardwareMappedKeyboard) install_key_hook();
+}
+
 void poll_bios_command_keys() {
   if (loop.poll_fields < kBiosPollFields && !trace_on) return;
   loop.poll_fields = 0;
@@ -183,16 +179,10 @@ void poll_command_keys() {
 }
 
 void advance_field_counters() {
-  if (loop.fields_since_sam_write > 2) {
-    loop.fields_since_sam_write = 0;
-    display_check();
-  } else {
-    ++loop.fields_since_sam_write;
-  }
+  display_field();
   ++loop.poll_fields;
-  if (loop.fields_since_key_read == kKeyReadReleaseField) keyboard.matrix_hold_count = kMatrixReleased;
-  if (loop.fields_since_key_read <= kKeyReadReleaseField) ++loop.fields_since_key_read;
-  if (loop.fields_since_button_read <= 1) ++loop.fields_since_button_read;
+  keyboard_field();
+  joystick_field();
 }
 
 // The field-sync interrupt: the flag is always raised, the interrupt taken only when enabled and unmasked.
@@ -215,11 +205,11 @@ void field_interrupt_point() {
 void emulator_reset() {
   cassette_close(true);
   cpu_reset();
-  loop.fields_since_sam_write = 0;
+  display_sam_written();
   loop.poll_fields = 0;
   cycle_count = 0;
-  for (uint16_t addr = 0xFF00; addr < 0xFF40; ++addr) bus.address_space[addr] = 0;
-  if (bus.architecture == Architecture::Dragon64) bus.address_space[kPia1DataB] = 0x04;
+  for (uint16_t addr = kIoPage; addr < kPiaEnd; ++addr) bus.address_space[addr] = 0;
+  if (machine_profile().rom_select) bus.address_space[kPia1DataB] = kRomSelectBit;
   sam.sam_video_mode = 0;
   sam.display_base = 0x0000;
   bus.map_type = 0;
@@ -260,7 +250,13 @@ void main_loop_pass() {
   cpu_fetch_opcode();
   apply_rom_traps();
   cpu_execute();
+  if (keyboard.command_code) [[unlikely]] run_key_command();
   if (loop.monitor_requested) monitor_commands();
+  // CWAI and SYNC end the field at once, so the field interrupt comes right after them.
+  if (decode_state.waits_for_interrupt) [[unlikely]] {
+    decode_state.waits_for_interrupt = false;
+    cycle_count = options.cycles_per_irq;
+  }
   cycle_count += decode_state.cycles;
   if (cycle_count >= options.cycles_per_irq) field_interrupt_point();
 }

@@ -2,23 +2,17 @@
 #pragma once
 #include <cstdint>
 
-extern bool trace_on;
-// Cycles executed since the last field interrupt point.
-extern uint32_t cycle_count;
-
-// The loop's counters and the debug monitor's stop addresses.
+// The loop's state, with the debug monitor's stop addresses: the monitor is
+// the loop's own stepping mode.
 struct LoopState {
-  uint32_t poll_fields = 0;
-  uint32_t fields_since_sam_write = 0;
-  uint32_t fields_since_key_read = 0;
-  uint32_t fields_since_button_read = 0;
+  bool trace_on = false;
+  uint32_t cycle_count = 0;  // cycles executed since the last field interrupt point
+  uint32_t poll_fields = 0;  // fields since the BIOS keyboard was last asked for command keys
   bool monitor_requested = false;
   uint16_t breakpoint_addr = 0xFFFF;
   uint16_t return_breakpoint = 0xFFFF;
   uint16_t run_past_addr = 0xFFFF;
 };
-
-extern LoopState loop;
 
 void emulator_reset();
 void cold_reboot();

@@ -3,10 +3,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/address_space.h"
 #include "core/fatal_error.h"
+#include "core/machine_profile.h"
+#include "core/memory_map.h"
 #include "core/main_loop.h"
 #include "hardware/io_page.h"
 #include "hardware/keyboard.h"
@@ -17,10 +20,8 @@
 #include "platform/frontend.h"
 #include "platform/process.h"
 #include "ui/manual.h"
+#include "core/machine.h"
 
-PcEquipment equipment;
-EmulatorOptions options;
-bool second_rom_loaded = false;
 
 namespace {
 
@@ -271,31 +272,17 @@ void parse_argument(const char* argument) {
 
 // ---- Memory and ROM images ----
 
-uint8_t* allocate_block(uint32_t size, const char* failure_message) {
-  uint8_t* block = new (std::nothrow) uint8_t[size]();
+// Emulated memory starts zero-filled, so every run begins the same.
+std::unique_ptr<uint8_t[]> allocate_block(uint32_t size, const char* failure_message) {
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]());
   if (!block) fatal_error(failure_message, false);
   return block;
 }
 
-constexpr uint16_t kIdentificationByte = 0xBEC0;
-
-struct MachineRom {
-  uint8_t identification;
-  const char* file_name;
-  const char* read_error;
-};
-
-// Indexed by Architecture.
-constexpr MachineRom kMachineRoms[] = {
-    {0x00, "d32rom", "Error Reading D32ROM.DGN"},
-    {0x07, "d64rom", "Error Reading D64ROM.DGN"},
-    {0x80, "tandyrom", "Error Reading TANDYROM.DGN"},
-};
-
 Architecture identify_rom() {
   const uint8_t id = bus.address_space[kIdentificationByte];
-  for (uint8_t kind = 0; kind < 3; ++kind)
-    if (kMachineRoms[kind].identification == id) return static_cast<Architecture>(kind);
+  for (const MachineProfile& profile : kMachineProfiles)
+    if (profile.identification == id) return profile.architecture;
   fatal_error("ROM File Appears To Be Corrupt", false);
 }
 
@@ -305,21 +292,21 @@ void load_rom_images() {
   bus.architecture = identify_rom();
   const uint8_t requested = options.requested_architecture;
   if (requested == kNoArchitecture || requested == static_cast<uint8_t>(bus.architecture)) return;
-  const MachineRom& rom = kMachineRoms[requested];
-  if (!load_dgn_image(rom.file_name, DgnLoadMode::Rom)) fatal_error(rom.read_error, false);
+  const MachineProfile& wanted = machine_profile(static_cast<Architecture>(requested));
+  if (!load_dgn_image(wanted.rom_file, DgnLoadMode::Rom)) fatal_error(wanted.rom_read_error, false);
   bus.architecture = identify_rom();
   if (static_cast<uint8_t>(bus.architecture) != requested) fatal_error("ROM File Does Not Agree With Filename", false);
 }
 
 void allocate_address_space() {
   bus.address_space = allocate_block(kAddressSpaceSize, "Cannot Allocate 64K Address Space");
-  if (options.wipe_memory) std::memset(bus.address_space, 0, 0xFF00);
+  if (options.wipe_memory) std::memset(bus.address_space.get(), 0, kIoPage);
 }
 
 void allocate_upper_memory() {
-  if (bus.architecture == Architecture::Dragon32) return;
+  if (!machine_profile().has_upper_ram) return;
   bus.upper_ram = allocate_block(kUpperRamSize, "Cannot Allocate Upper 32K RAM");
-  if (bus.architecture != Architecture::Dragon64) return;
+  if (!machine_profile().has_second_rom) return;
   bus.second_rom = allocate_block(kSecondRomSize, "Cannot Allocate Memory For Second ROM");
   second_rom_loaded = load_dgn_image("d64rom2", DgnLoadMode::SecondRom);
   if (second_rom_loaded) {
@@ -335,10 +322,10 @@ void load_cartridge() {
 
 // The emulator service interface's pointer and signature bytes.
 void write_service_bytes() {
-  bus.address_space[0xFFEC] = 0xFF;
-  bus.address_space[0xFFED] = 0xE0;
-  bus.address_space[0xFFEE] = 0x00;
-  bus.address_space[0xFFEF] = 0x00;
+  bus.address_space[kServicePointer] = kServiceArea >> 8;
+  bus.address_space[kServicePointer + 1] = kServiceArea & 0xFF;
+  bus.address_space[kServiceRegisterCall] = 0x00;
+  bus.address_space[kServiceBlockCall] = 0x00;
 }
 
 }  // namespace
@@ -353,10 +340,7 @@ void startup(int argc, char** argv) {
   load_rom_images();
   allocate_upper_memory();
   load_cartridge();
-  if (options.keyboard_mode == kHardwareMappedKeyboard) {
-    install_key_hook();
-    key_hook_active = true;
-  }
+  if (options.keyboard_mode == kHardwareMappedKeyboard) install_key_hook();
   // The last cell of the emulated text screen must not scroll the window.
   console_set_line_wrap(LineWrap::SameRow);
   write_service_bytes();

@@ -4,14 +4,11 @@
 #include "core/main_loop.h"
 #include "hardware/video_display.h"
 #include "platform/console.h"
+#include "core/machine.h"
 
 namespace {
 
 constexpr uint8_t kTraceAttribute = 7;  // light grey on black
-
-void select_window(const TextWindow& window) {
-  console_window(window.left, window.top, window.right, window.bottom);
-}
 
 }  // namespace
 

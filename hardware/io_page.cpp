@@ -1,42 +1,26 @@
 #include "hardware/io_page.h"
 
 #include "core/address_space.h"
-#include "core/main_loop.h"
+#include "core/machine_profile.h"
+#include "core/memory_map.h"
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
 #include "hardware/printer.h"
 #include "hardware/video_display.h"
-#include "platform/bios.h"
 #include "ui/service_interface.h"
+#include "core/machine.h"
 
-SamState sam;
 
 namespace {
 
-constexpr uint16_t kPia0DataA = 0xFF00;
-constexpr uint16_t kPia0ControlA = 0xFF01;
-constexpr uint16_t kPia0DataB = 0xFF02;
-constexpr uint16_t kPia1DataA = 0xFF20;
-constexpr uint16_t kPia1DataB = 0xFF22;
-constexpr uint16_t kDirectionSlotOffset = 8;
-constexpr uint16_t kPiaEnd = 0xFF40;
-constexpr uint16_t kImmediateSlot = 0xFFBE;
-constexpr uint16_t kSamFirst = 0xFFC0;
-constexpr uint16_t kSamLast = 0xFFDF;
-constexpr uint16_t kSamDisplayLast = 0xFFD3;
-constexpr uint16_t kServiceArea = 0xFFE0;
-constexpr uint16_t kServiceRegisterCall = 0xFFEE;
-constexpr uint16_t kServiceBlockCall = 0xFFEF;
-constexpr uint16_t kVectorArea = 0xFFF0;
-constexpr uint16_t kRomMirrorOffset = 0x4000;  // $FFE0-$FFFF read the ROM's $BFE0-$BFFF
 constexpr uint8_t kUnmappedRead = 0x7E;
 constexpr uint8_t kBiosShiftAndCaps = 0x43;
 
-uint8_t* image() { return bus.address_space; }
+uint8_t* image() { return bus.address_space.get(); }
 
 // The Dragon 64 decodes eight bytes per PIA, the others four.
 uint16_t fold_pia_address(uint16_t addr) {
-  return addr & (bus.architecture == Architecture::Dragon64 ? 0xFF27 : 0xFF23);
+  return addr & machine_profile().pia_fold_mask;
 }
 
 bool is_pia_data_port(uint16_t addr) {
@@ -46,38 +30,12 @@ bool is_pia_data_port(uint16_t addr) {
 // Bit 2 of a port's control register selects the data register over the direction register.
 bool direction_register_selected(uint16_t data_addr) { return (image()[data_addr + 1] & 0x04) == 0; }
 
-bool service_signature_present() { return image()[0xFFEE] == 0x50 && image()[0xFFEF] == 0x43; }
+bool service_signature_present() { return image()[kServiceRegisterCall] == 0x50 && image()[kServiceBlockCall] == 0x43; }
 
 void and_strobed_columns_into_port_a() {
   const uint8_t strobe = image()[kPia0DataB];
   for (int column = 0; column < 8; ++column)
     if (!(strobe >> column & 1)) image()[kPia0DataA] &= image()[kColumnBytes + column];
-}
-
-bool bios_shift_state_changed() {
-  return ((bios_shift_state() & kBiosShiftAndCaps) != 0) != (keyboard.shift_snapshot != 0);
-}
-
-// The BIOS matrix holds each key down for a few reads, then shows it released.
-void scan_bios_matrix() {
-  loop.fields_since_key_read = 0;
-  if (++keyboard.matrix_hold_count > 14) {
-    keyboard.matrix_hold_count = 0;
-    refresh_bios_matrix();
-  } else if (image()[kAnyKeyByte] == 0xFF && (bios_key_buffered() || bios_shift_state_changed())) {
-    keyboard.matrix_hold_count = 0;
-    refresh_bios_matrix();
-  }
-  if (keyboard.matrix_hold_count < 12) and_strobed_columns_into_port_a();
-}
-
-void sample_joystick_position() {
-  if (joystick.joy_read_count >= options.joy_rate) {
-    joystick.joy_read_count = 0;
-    joystick_update(kJoystickCopy);
-  } else {
-    ++joystick.joy_read_count;
-  }
 }
 
 // The joystick comparator: the DAC against the axis that $FF01 bit 3 selects.
@@ -94,16 +52,13 @@ uint8_t read_keyboard_port() {
     if (key_hook_active) {
       build_hardware_matrix();
       and_strobed_columns_into_port_a();
-    } else {
-      scan_bios_matrix();
+    } else if (scan_bios_matrix()) {
+      and_strobed_columns_into_port_a();
     }
   }
-  if (loop.fields_since_button_read > 1) {
-    loop.fields_since_button_read = 0;
-    buttons_update();
-  }
+  buttons_sample();
   image()[kPia0DataA] &= image()[kButtonByte];
-  sample_joystick_position();
+  joystick_sample();
   apply_comparator();
   return image()[kPia0DataA];
 }
@@ -133,15 +88,15 @@ void write_sam_bit(uint16_t addr) {
     const uint16_t mask = static_cast<uint16_t>(0x0200 << (bit - 3));
     sam.display_base = set ? (sam.display_base | mask) : (sam.display_base & ~mask);
   }
-  loop.fields_since_sam_write = 0;
+  display_sam_written();
 }
 
 void write_sam(uint16_t addr) {
   if (addr <= kSamDisplayLast)
     write_sam_bit(addr);
-  else if (addr == 0xFFDE)
+  else if (addr == kSamRomMap)
     bus.map_type = 0;
-  else if (addr == 0xFFDF && bus.architecture != Architecture::Dragon32)
+  else if (addr == kSamRamMap && machine_profile().has_upper_ram)
     bus.map_type = 1;
 }
 

@@ -9,13 +9,5 @@ struct SamState {
   uint16_t display_base = 0;   // F6-F0 as an address, a multiple of $200
 };
 
-extern SamState sam;
-
-// Register image addresses of the emulator's own I/O state.
-constexpr uint16_t kButtonByte = 0xFF1F;
-constexpr uint16_t kJoystickCopy = 0xFF2B;
-constexpr uint16_t kAnyKeyByte = 0xFF30;
-constexpr uint16_t kColumnBytes = 0xFF31;
-
 uint8_t io_read(uint16_t addr);
 void io_write(uint16_t addr, uint8_t value);

@@ -8,8 +8,8 @@
 #include "hardware/keyboard.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"
+#include "core/machine.h"
 
-JoystickState joystick;
 
 namespace {
 
@@ -23,9 +23,8 @@ constexpr uint8_t kButtonBits = 0x03;
 constexpr uint8_t kKeyUp = 0x48, kKeyLeft = 0x4B, kKeyRight = 0x4D, kKeyDown = 0x50;
 constexpr uint8_t kSteeringKeys[] = {kKeyUp, kKeyLeft, kKeyRight, kKeyDown};
 
-bool down(int index) { return keyboard.key_state[index] != 0; }
 // The grey arrow or its keypad twin.
-bool arrow_down(uint8_t code) { return down(code) || down(kGreyKey + code); }
+bool arrow_down(uint8_t code) { return key_down(code) || key_down(kGreyKey + code); }
 
 bool steering_key_down() {
   for (uint8_t code : kSteeringKeys)
@@ -89,7 +88,7 @@ void sample_position() {
 
 void joystick_update(uint16_t addr) {
   sample_position();
-  uint8_t* bytes = bus.address_space;
+  uint8_t* bytes = bus.address_space.get();
   const uint8_t x = static_cast<uint8_t>(joystick.joy_x);
   const uint8_t y = static_cast<uint8_t>(joystick.joy_y);
   bytes[addr] = x;
@@ -102,7 +101,7 @@ void joystick_update(uint16_t addr) {
 // not pressed.
 void buttons_update() {
   uint8_t& buttons = bus.address_space[kButtonByte];
-  if (key_hook_active && down(kKeypad5)) {
+  if (key_hook_active && key_down(kKeypad5)) {
     buttons = kBothButtons;
   } else if (options.use_pc_joystick) {
     buttons = static_cast<uint8_t>(((bios_joystick_buttons() >> 4) & kButtonBits) | kBothButtons);
@@ -121,4 +120,23 @@ bool mouse_detect() {
     mouse_set_vertical_range(0, 199);
   }
   return joystick.mouse_ready;
+}
+
+void buttons_sample() {
+  if (joystick.fields_since_button_read <= 1) return;
+  joystick.fields_since_button_read = 0;
+  buttons_update();
+}
+
+void joystick_sample() {
+  if (joystick.joy_read_count >= options.joy_rate) {
+    joystick.joy_read_count = 0;
+    joystick_update(kJoystickCopy);
+  } else {
+    ++joystick.joy_read_count;
+  }
+}
+
+void joystick_field() {
+  if (joystick.fields_since_button_read <= 1) ++joystick.fields_since_button_read;
 }

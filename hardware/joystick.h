@@ -14,13 +14,18 @@ struct JoystickState {
   // Mouse detection runs once: both false until then.
   bool mouse_absent = false;
   bool mouse_ready = false;
+  uint32_t fields_since_button_read = 0;
 };
-
-extern JoystickState joystick;
 
 // Samples the position into joy_x and joy_y and writes the four joystick
 // bytes (X, Y, X, Y) from addr.
 void joystick_update(uint16_t addr);
+// A program's read of $FF00: the buttons at most every other field, the
+// position every joy_rate reads.
+void buttons_sample();
+void joystick_sample();
+// Advances the button sampling counter; called once per field.
+void joystick_field();
 // Rewrites the button byte $FF1F (bit 0 and bit 1, 0 = pressed).
 void buttons_update();
 // Whether a mouse driver is there; the first call resets it and sets its ranges.

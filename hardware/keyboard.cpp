@@ -5,14 +5,13 @@
 #include "core/address_space.h"
 #include "core/cpu_state.h"
 #include "core/machine_config.h"
-#include "core/main_loop.h"
+#include "core/machine_profile.h"
+#include "core/memory_map.h"
 #include "hardware/io_page.h"
 #include "platform/bios.h"
 #include "platform/frontend.h"
-#include "ui/function_keys.h"
+#include "core/machine.h"
 
-KeyboardState keyboard;
-bool key_hook_active = false;
 
 namespace {
 
@@ -22,18 +21,14 @@ constexpr int kColumns = 8;
 constexpr uint8_t kShiftRow = 6;
 constexpr uint8_t kShiftColumn = 7;
 
-// Emulated RAM the ROM's keyboard routines keep: the byte before the rollover
-// table, the table itself (one byte per column, 0 bits = keys held) and the
-// letter case flag.
-constexpr uint16_t kRolloverSummary = 0x0151;
-constexpr uint16_t kRolloverTable = 0x0152;
-constexpr uint16_t kCaseByte = 0x0149;
+constexpr uint32_t kKeyReadReleaseField = 10;  // unread for this many fields, the matrix shows its keys released
+constexpr uint8_t kMatrixReleased = 14;
 
 // BIOS shift state bits that count as SHIFT: right Shift, left Shift, Caps Lock.
 constexpr uint8_t kShiftingBiosFlags = kShiftRight | kShiftLeft | kShiftCapsLock;
 constexpr uint8_t kShiftRowBit = 1 << kShiftRow;
 
-uint8_t* image() { return bus.address_space; }
+uint8_t* image() { return bus.address_space.get(); }
 
 // One PC key (key_state index) at one matrix position, Dragon row order.
 struct MatrixKey {
@@ -170,12 +165,10 @@ uint8_t coco_row_order(uint8_t column_byte) {
 }
 
 void store_column_bytes(const std::array<uint8_t, kColumns>& columns) {
-  const bool tandy = bus.architecture == Architecture::TandyCoCo;
+  const bool coco_rows = machine_profile().coco_keyboard_rows;
   for (int column = 0; column < kColumns; ++column)
-    image()[kColumnBytes + column] = tandy ? coco_row_order(columns[column]) : columns[column];
+    image()[kColumnBytes + column] = coco_rows ? coco_row_order(columns[column]) : columns[column];
 }
-
-bool key_down(int index) { return keyboard.key_state[index] != 0; }
 
 void press_position(std::array<uint8_t, kColumns>& held, uint8_t column, uint8_t row) {
   held[column] |= static_cast<uint8_t>(1 << row);
@@ -196,19 +189,21 @@ bool shift_key_down() {
   return false;
 }
 
+// A function-key command is not run here (the keyboard may be inside an
+// emulated instruction): its code is kept for the caller and the key reads as 0.
 uint8_t bios_key_code(uint16_t key_word) {
   const uint8_t character = static_cast<uint8_t>(key_word & 0xFF);
   const uint8_t scan = static_cast<uint8_t>(key_word >> 8);
   if (character != 0) return character == kCharEsc ? kCodeBreak : character;
   uint8_t code = 0;
   if (translate_extended(scan, code)) return code;
-  return run_command(scan) ? 0 : scan;
+  if (!is_command_code(scan)) return scan;
+  keyboard.command_code = scan;
+  return 0;
 }
 
 void put_hook_back_in_hardware_mode() {
-  if (options.keyboard_mode != kHardwareMappedKeyboard) return;
-  install_key_hook();
-  key_hook_active = true;
+  if (options.keyboard_mode == kHardwareMappedKeyboard) install_key_hook();
 }
 
 // The rollover table shows the key just read as the only key held.
@@ -254,6 +249,19 @@ bool ctrl_held() {
   return (bios_shift_state() & kShiftCtrl) != 0;
 }
 
+// Waits for one BIOS key and keeps the ROM's rollover table and case byte as
+// its own keyboard routine would.
+uint16_t read_bios_key_word(bool keep_hook_out) {
+  if (key_hook_active) remove_key_hook();
+  for (int column = 0; column < kColumns; ++column) mem_write(static_cast<uint16_t>(kRolloverTable + column), 0xFF);
+  const uint16_t key_word = bios_read_key();
+  mark_rollover_key(static_cast<uint8_t>(key_word >> 8));
+  summarise_rollover_table();
+  image()[kCaseFlagAddress] = (bios_shift_state() & kShiftCapsLock) ? 0x00 : 0xFF;
+  if (!keep_hook_out) put_hook_back_in_hardware_mode();
+  return key_word;
+}
+
 }  // namespace
 
 void key_interrupt() {
@@ -270,14 +278,35 @@ void key_interrupt() {
 // A second install would save the handler itself as the vector to put back,
 // and the BIOS would never see a key again; it is refused.
 void install_key_hook() {
+  keyboard.key_hook_active = true;
   if (keyboard_get_vector() == key_interrupt) return;
   keyboard.saved_vector = keyboard_get_vector();
   keyboard_set_vector(key_interrupt);
 }
 
 void remove_key_hook() {
+  keyboard.key_hook_active = false;
   if (keyboard_get_vector() != key_interrupt) return;
   keyboard_set_vector(keyboard.saved_vector);
+}
+
+bool key_down(int index) { return keyboard.key_state[index] != 0; }
+
+void keyboard_field() {
+  if (keyboard.fields_since_key_read == kKeyReadReleaseField) keyboard.matrix_hold_count = kMatrixReleased;
+  if (keyboard.fields_since_key_read <= kKeyReadReleaseField) ++keyboard.fields_since_key_read;
+}
+
+bool is_command_code(uint8_t code) {
+  for (uint8_t command : kCommandCodes)
+    if (command == code) return true;
+  return false;
+}
+
+uint8_t take_key_command() {
+  const uint8_t code = keyboard.command_code;
+  keyboard.command_code = 0;
+  return code;
 }
 
 void build_hardware_matrix() {
@@ -291,20 +320,7 @@ void build_hardware_matrix() {
   store_column_bytes(columns);
 }
 
-uint8_t read_bios_key(bool keep_hook_out) {
-  if (key_hook_active) {
-    remove_key_hook();
-    key_hook_active = false;
-  }
-  for (int column = 0; column < kColumns; ++column) mem_write(static_cast<uint16_t>(kRolloverTable + column), 0xFF);
-  const uint16_t key_word = bios_read_key();
-  mark_rollover_key(static_cast<uint8_t>(key_word >> 8));
-  const uint8_t code = bios_key_code(key_word);
-  summarise_rollover_table();
-  image()[kCaseByte] = (bios_shift_state() & kShiftCapsLock) ? 0x00 : 0xFF;
-  if (!keep_hook_out) put_hook_back_in_hardware_mode();
-  return code;
-}
+uint8_t read_bios_key(bool keep_hook_out) { return bios_key_code(read_bios_key_word(keep_hook_out)); }
 
 void refresh_bios_matrix() {
   std::array<uint8_t, kColumns> columns;
@@ -322,11 +338,28 @@ void refresh_bios_matrix() {
   put_hook_back_in_hardware_mode();
 }
 
+bool bios_shift_state_changed() {
+  return ((bios_shift_state() & kShiftingBiosFlags) != 0) != (keyboard.shift_snapshot != 0);
+}
+
+// The BIOS matrix holds each key down for a few reads, then shows it released.
+bool scan_bios_matrix() {
+  keyboard.fields_since_key_read = 0;
+  if (++keyboard.matrix_hold_count > 14) {
+    keyboard.matrix_hold_count = 0;
+    refresh_bios_matrix();
+  } else if (image()[kAnyKeyByte] == 0xFF && (bios_key_buffered() || bios_shift_state_changed())) {
+    keyboard.matrix_hold_count = 0;
+    refresh_bios_matrix();
+  }
+  return keyboard.matrix_hold_count < 12;
+}
+
 void keyboard_trap() {
   if (!keyboard.key_waiting && !trace_on && bios_key_buffered()) {
     keyboard.key_unchecked = true;
     keyboard.key_waiting = true;
-    keyboard.pending_key = read_bios_key(false);
+    keyboard.pending_key = bios_key_code(read_bios_key_word(false));
   }
   uint8_t key = 0;
   if (keyboard.key_waiting) {

@@ -6,17 +6,17 @@
 #include "core/cpu_state.h"
 #include "core/fatal_error.h"
 #include "core/main_loop.h"
+#include "core/memory_map.h"
 #include "hardware/io_page.h"
 #include "hardware/keyboard.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "core/machine.h"
 
-DisplayState display;
 
 namespace {
 
-constexpr uint16_t kVdgControl = 0xFF22;  // PIA 1 port B: the VDG control byte in bits 7-3
 constexpr uint8_t kScrollLockScan = 0x46;
 constexpr uint16_t kTextScreenBytes = 0x200;
 
@@ -79,14 +79,9 @@ static_assert(reciprocal_exact(16) && reciprocal_exact(32) && reciprocal_exact(4
 
 int row_of(uint16_t offset) { return static_cast<int>((uint64_t{offset} * display.row_reciprocal) >> kRowShift); }
 
-void select_window(const TextWindow& window) {
-  console_window(window.left, window.top, window.right, window.bottom);
-}
-
-bool text_shown() { return display.shown_mode < 0; }
 bool text_wanted() { return display.wanted_mode < 0; }
 
-uint8_t stored_vdg_byte() { return bus.address_space ? bus.address_space[kVdgControl] : 0; }
+uint8_t stored_vdg_byte() { return bus.address_space ? bus.address_space[kPia1DataB] : 0; }
 
 bool scroll_lock_held() { return key_hook_active && keyboard.key_state[kScrollLockScan]; }
 bool scroll_lock_on() { return bios_shift_state() & kShiftScrollLock; }
@@ -288,7 +283,7 @@ void display_set_vdg(uint8_t value) {
                   display.wanted_mode != display.shown_mode)) {
     follow_colour_change();
   }
-  loop.fields_since_sam_write = 0;
+  display.fields_since_sam_write = 0;
 }
 
 void display_init(bool force) {
@@ -354,3 +349,20 @@ void place_cursor() {
   const int row = static_cast<uint16_t>(word - display.display_start) >> 5;
   console_goto((word & 0x1F) + 1, row + 1);
 }
+
+void select_window(const TextWindow& window) {
+  console_window(window.left, window.top, window.right, window.bottom);
+}
+
+bool text_shown() { return display.shown_mode < 0; }
+
+void display_field() {
+  if (display.fields_since_sam_write > 2) {
+    display.fields_since_sam_write = 0;
+    display_check();
+  } else {
+    ++display.fields_since_sam_write;
+  }
+}
+
+void display_sam_written() { display.fields_since_sam_write = 0; }

@@ -27,6 +27,7 @@ struct DisplayState {
   bool lower_case_text = false;
   uint16_t cursor_type = 0;  // 0 none, 1 block, 2 underline
   bool vga_initialised = false;  // graphics has been opened at least once
+  uint32_t fields_since_sam_write = 0;  // mode changes are picked up every fourth field
   // Colours the emulator service interface may change.
   uint8_t text_background[2] = {2, 6};
   uint8_t text_foreground[2] = {0, 0};
@@ -41,8 +42,6 @@ struct DisplayState {
       {0x3F, 0x03, 0x03, 0x3D, 0x3D, 0x06},
   };
 };
-
-extern DisplayState display;
 
 // The PC text screen's windows: the emulated 32x16 text screen and the trace window.
 struct TextWindow {
@@ -64,6 +63,14 @@ void display_set_vdg(uint8_t value);
 void display_init(bool force);
 // Called every fourth field: picks up mode, window and colour changes.
 void display_check();
+// Called once per field: runs display_check every fourth field.
+void display_field();
+// The SAM's video bits or display offset were written: the next check waits three fields.
+void display_sam_written();
+// Whether the PC shows the emulated text screen (no graphics mode).
+bool text_shown();
+// Makes one of the PC text screen's windows the console's output window.
+void select_window(const TextWindow& window);
 // Loads palette entries 0-6 for the shown colour set and colour count.
 void set_palette();
 // Draws every byte of the shown window.

@@ -6,8 +6,8 @@
 
 #include "core/address_space.h"
 #include "platform/dos.h"
+#include "core/machine.h"
 
-CartridgeInfo cartridge_info;
 
 namespace {
 

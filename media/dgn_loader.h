@@ -10,8 +10,6 @@ struct CartridgeInfo {
   uint16_t area_end = 0xC000;
 };
 
-extern CartridgeInfo cartridge_info;
-
 // Looks for "CARTRIGE\name.DGN", then "name.DGN"; returns true when the file
 // was found and read.
 bool load_dgn_image(const char* name, DgnLoadMode mode);

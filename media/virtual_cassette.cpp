@@ -1,8 +1,8 @@
 #include "media/virtual_cassette.h"
 
 #include "core/cpu_state.h"
+#include "core/machine.h"
 
-VirtualCassette cassette;
 
 void cassette_close(bool) {}
 

@@ -6,8 +6,6 @@ struct VirtualCassette {
   uint8_t tape_name[8] = {};
 };
 
-extern VirtualCassette cassette;
-
 // The ROM's cassette routines, done here on the processor's registers:
 // the next recorded bit into the carry flag, the next byte into A, and A
 // appended to the output file.

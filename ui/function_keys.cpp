@@ -1,6 +1,9 @@
 #include "ui/function_keys.h"
 
+#include <iterator>
+
 #include "core/address_space.h"
+#include "core/memory_map.h"
 #include "core/machine_config.h"
 #include "hardware/io_page.h"
 #include "hardware/joystick.h"
@@ -12,18 +15,13 @@
 #include "ui/dos_screen.h"
 #include "ui/help_screens.h"
 #include "ui/snapshot_loader.h"
+#include "core/machine.h"
 
 namespace {
 
-constexpr uint16_t kVdgByte = 0xFF22;
-constexpr uint16_t kWarmStartFlag = 0x0071;
-constexpr uint8_t kCssBit = 0x08;
 constexpr uint16_t kSmallStep = 0x0200;
 
-uint8_t& vdg_byte() { return bus.address_space[kVdgByte]; }
-
-// Bytes shown by each SAM video mode: one page for ALT F7 and ALT F8.
-constexpr uint16_t kPageSize[8] = {512, 1024, 2048, 1536, 3072, 3072, 6144, 3072};
+uint8_t& vdg_byte() { return bus.address_space[kPia1DataB]; }
 
 // How F6 and F7 change a graphics mode byte, by its top four bits $8-$F
 // (A/G and GM2-GM0): AND with one mask, then OR with the other.
@@ -59,8 +57,6 @@ uint8_t apply_mode_change(const ModeChange (&changes)[8], uint8_t vdg) {
   const ModeChange change = (vdg & 0x80) ? changes[(vdg >> 4) & 7] : kKeep;
   return static_cast<uint8_t>((vdg & change.and_mask) | change.or_mask);
 }
-
-bool text_shown() { return display.shown_mode < 0; }
 
 void set_vdg(uint8_t value) {
   vdg_byte() = value;
@@ -126,21 +122,29 @@ constexpr Command kCommands[] = {
     {0x6B, [] { dos_screen(kGamesDirectory); }},
     {0x6C, show_text_page},
     {0x6D, show_graphics_page},
-    {0x6E, [] { move_display(-kPageSize[sam.sam_video_mode & 7]); }},
-    {0x6F, [] { move_display(+kPageSize[sam.sam_video_mode & 7]); }},
+    {0x6E, [] { move_display(-kSamModeBytes[sam.sam_video_mode & 7]); }},
+    {0x6F, [] { move_display(+kSamModeBytes[sam.sam_video_mode & 7]); }},
     {0x71, [] { dos_screen(kDosShell); }},
 };
 
+// The keyboard knows the command codes so that it can hand them here.
+constexpr bool matches_keyboard_command_codes() {
+  if (std::size(kCommands) != std::size(kCommandCodes)) return false;
+  for (size_t k = 0; k < std::size(kCommands); ++k)
+    if (kCommands[k].code != kCommandCodes[k]) return false;
+  return true;
+}
+static_assert(matches_keyboard_command_codes());
+
 // The hardware-mapped function-key poll reads the live key table.
-bool down(int index) { return keyboard.key_state[index] != 0; }
 
 enum class Modifier : uint8_t { None, Shift, Ctrl, Alt };
 
 bool held(Modifier modifier) {
   switch (modifier) {
-    case Modifier::Shift: return down(kScanLeftShift) || down(kScanRightShift);
-    case Modifier::Ctrl: return down(kScanLeftCtrl) || down(kScanRightCtrl);
-    case Modifier::Alt: return down(kScanLeftAlt) || down(kScanRightAlt);
+    case Modifier::Shift: return key_down(kScanLeftShift) || key_down(kScanRightShift);
+    case Modifier::Ctrl: return key_down(kScanLeftCtrl) || key_down(kScanRightCtrl);
+    case Modifier::Alt: return key_down(kScanLeftAlt) || key_down(kScanRightAlt);
     case Modifier::None: break;
   }
   return true;
@@ -178,13 +182,13 @@ uint8_t chosen_code(const ModifierChoice (&choices)[kChoices]) {
 
 int first_function_key_down() {
   for (int key = kScanF1; key <= kScanF10; ++key)
-    if (down(key)) return key;
+    if (key_down(key)) return key;
   return -1;
 }
 
 bool any_of_f1_to_f8_down() {
   for (int key = kScanF1; key <= kScanF8; ++key)
-    if (down(key)) return true;
+    if (key_down(key)) return true;
   return false;
 }
 
@@ -208,7 +212,7 @@ int act_on_function_key(int key) {
     // Loaded once: a snapshot loaded again at every instruction while F9 is
     // held would throw away whatever the program did meanwhile.
     load_snapshot();
-    wait_while([] { return down(kScanF9); });
+    wait_while([] { return key_down(kScanF9); });
     return kPollNothing;
   }
   run_command(chosen_code(kFunctionKeyChoices[key - kScanF1]));
@@ -230,8 +234,8 @@ bool run_command(uint8_t code) {
 }
 
 int poll_function_keys() {
-  if (down(kScanB) || down(kScanO)) {
-    const int result = down(kScanB) ? kPollMonitor : kPollTrace;
+  if (key_down(kScanB) || key_down(kScanO)) {
+    const int result = key_down(kScanB) ? kPollMonitor : kPollTrace;
     wait_ctrl_release();
     return result;
   }
@@ -243,7 +247,6 @@ int poll_function_keys() {
   wait_while(any_of_f1_to_f8_down);
   if (options.keyboard_mode == kOsBreakpointKeyboard) {
     remove_key_hook();
-    key_hook_active = false;
   }
   return kPollNothing;
 }

@@ -1,6 +1,7 @@
 #include "ui/service_interface.h"
 
 #include "core/address_space.h"
+#include "core/machine.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "cpu_test_fixture.h"
 #include "media/virtual_cassette.h"
 #include "platform/pc_screen.h"
+#include "core/machine.h"
 
 namespace {
 

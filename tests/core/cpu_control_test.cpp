@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cpu_test_fixture.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ TEST_F(ControlTest, CwaiMasksCcAndEndsTheField) {
   EXPECT_EQ(run({0x3C, 0xEF}), 21u);
   EXPECT_EQ(cc_pack(), 0xEF);
   EXPECT_EQ(cpu.i, 0);
-  EXPECT_EQ(cycle_count, 4450u);
+  EXPECT_TRUE(decode_state.waits_for_interrupt);
   EXPECT_EQ(cpu.pc, kProgram + 2);
 }
 
@@ -310,7 +311,7 @@ TEST_F(ControlTest, SyncEndsTheFieldAndChangesNothingElse) {
   cc_unpack(0x55);
   cpu.s = 0x7000;
   EXPECT_EQ(run({0x13}), 2u);
-  EXPECT_EQ(cycle_count, 17800u);
+  EXPECT_TRUE(decode_state.waits_for_interrupt);
   EXPECT_EQ(cc_pack(), 0x55);
   EXPECT_EQ(cpu.s, 0x7000);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu_test_fixture.h"
+#include "core/machine.h"
 
 namespace {
 

@@ -9,9 +9,12 @@
 #include "core/address_space.h"
 #include "core/cpu_decode.h"
 #include "core/cpu_operations.h"
+#include "core/cpu_state.h"
 #include "core/machine_config.h"
 #include "core/main_loop.h"
 #include "hardware/video_display.h"
+#include "core/machine.h"
+#include "support/fresh_machine.h"
 
 class MachineTest : public ::testing::Test {
  public:
@@ -19,26 +22,10 @@ class MachineTest : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    bus = BusState{};
-    bus.address_space = new uint8_t[kAddressSpaceSize]();
-    bus.upper_ram = new uint8_t[kUpperRamSize]();
-    bus.second_rom = new uint8_t[kSecondRomSize]();
-    cpu = CpuState{};
-    decode_state = DecodeState{};
-    // The shown window is the one byte at $FFFF, outside memory: no write reaches the display.
-    display.display_start = 0xFFFF;
-    display.display_end = 0xFFFF;
-    trace_on = false;
-    cycle_count = 0;
-    options.cycles_per_irq = 17800;
+    fresh_machine();
   }
 
-  void TearDown() override {
-    delete[] bus.address_space;
-    delete[] bus.upper_ram;
-    delete[] bus.second_rom;
-    bus = BusState{};
-  }
+  void TearDown() override { machine = Machine{}; }
 
   // Stores bytes straight into memory, wrapping at 16 bits.
   void load(uint16_t addr, std::initializer_list<uint8_t> bytes) {

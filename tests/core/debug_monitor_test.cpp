@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trace_window_fixture.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(DebugMonitorTest, FillWritesEveryAddressFromStartToEnd) {
                                 "",
                                 "<Press Key>",
                             }));
-  const uint8_t* memory = bus.address_space;
+  const uint8_t* memory = bus.address_space.get();
   EXPECT_TRUE(std::all_of(memory + 0x400, memory + 0x600, [](uint8_t byte) { return byte == 0x60; }));
   EXPECT_EQ(memory[0x3FF], 0);
   EXPECT_EQ(memory[0x600], 0);
@@ -182,7 +183,7 @@ TEST_F(DebugMonitorTest, RefusedEntriesChangeNothing) {
     const std::vector<std::string> window = trace_window();
     const std::string press_key = window_of({"<Press Key>"})[0];
     EXPECT_NE(std::find(window.begin(), window.end(), press_key), window.end());
-    const uint8_t* memory = bus.address_space;
+    const uint8_t* memory = bus.address_space.get();
     EXPECT_TRUE(std::all_of(memory + 0x0400, memory + 0x0600, [](uint8_t byte) { return byte == 0; }));
     EXPECT_EQ(memory[0xFFEF], 0);
     EXPECT_EQ(registers(), before);

@@ -11,6 +11,7 @@
 #include "support/mini_assembler.h"
 #include "support/pc_input.h"
 #include "support/test_support.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class MainLoopTest : public MachineTest {
   void enable_field_interrupt() { bus.address_space[0xFF03] = 0x01; }
 
   void place_with_vector(const MiniAssembler& program) {
-    program.place(bus.address_space);
+    program.place(bus.address_space.get());
     const uint16_t handler = program.address_of("irq");
     bus.address_space[0xBFF8] = handler >> 8;
     bus.address_space[0xBFF9] = handler & 0xFF;

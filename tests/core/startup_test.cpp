@@ -17,6 +17,7 @@
 #include "platform/keyboard_port.h"
 #include "support/mini_assembler.h"
 #include "support/test_support.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -53,22 +54,11 @@ struct RunResult {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    options = EmulatorOptions{};
-    equipment = PcEquipment{};
-    cartridge_info = CartridgeInfo{};
-    second_rom_loaded = false;
-    key_hook_active = false;
-    bus = BusState{};
-    cpu = CpuState{};
+    machine = Machine{};
     bios_set_equipment(1, 1, true);
     keyboard_port_reset();  // no handler left installed by an earlier /K run
   }
-  void TearDown() override {
-    delete[] bus.address_space;
-    delete[] bus.upper_ram;
-    delete[] bus.second_rom;
-    bus = BusState{};
-  }
+  void TearDown() override { machine = Machine{}; }
 
   RunResult run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "orvelle");

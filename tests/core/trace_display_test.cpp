@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "trace_window_fixture.h"
+#include "core/machine.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/pc_screen.h"
 #include "support/pc_input.h"
+#include "core/machine.h"
 
 class TraceWindowTest : public MachineTest {
  public:

@@ -24,6 +24,8 @@
 #include "platform/screen_dump.h"
 #include "platform/sdl_frontend.h"
 #include "support/test_support.h"
+#include "core/machine.h"
+#include "support/fresh_machine.h"
 
 namespace {
 
@@ -176,24 +178,13 @@ Picture read_png(const std::filesystem::path& path) {
 class DisplayGoldenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bus = BusState{};
-    bus.address_space = new uint8_t[kAddressSpaceSize]();
-    cpu = CpuState{};
-    decode_state = DecodeState{};
-    sam = SamState{};
+    fresh_machine();
     display = DisplayState{};
-    loop = LoopState{};
-    options.cycles_per_irq = 17800;
-    cycle_count = 0;
-    trace_on = false;
     bios_reset();
     text_screen_init();
     display_init(true);
   }
-  void TearDown() override {
-    delete[] bus.address_space;
-    bus = BusState{};
-  }
+  void TearDown() override { machine = Machine{}; }
   static void load(const Program& program) {
     for (size_t k = 0; k < program.code.size(); ++k) bus.address_space[program.origin + k] = program.code[k];
   }

@@ -22,6 +22,7 @@
 #include "platform/keyboard_port.h"
 #include "support/pc_input.h"
 #include "support/test_support.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -30,24 +31,11 @@ class InputSession : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override {
     reset();
-    delete[] bus.address_space;
-    delete[] bus.upper_ram;
-    delete[] bus.second_rom;
-    bus = BusState{};
   }
   static void reset() {
     reset_pc_input();
     bios_set_equipment(1, 1, false);
-    options = EmulatorOptions{};
-    equipment = PcEquipment{};
-    cartridge_info = CartridgeInfo{};
-    keyboard = KeyboardState{};
-    key_hook_active = false;
-    joystick = JoystickState{};
-    loop = LoopState{};
-    cpu = CpuState{};
-    trace_on = false;
-    cycle_count = 0;
+    machine = Machine{};
   }
 
   // Runs the emulator with the options until the script's F10; returns its last line.

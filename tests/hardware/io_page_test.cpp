@@ -8,6 +8,7 @@
 #include "core/cpu_test_fixture.h"
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -122,11 +123,11 @@ TEST_F(IoPageTest, EachSamAddressChangesOneBit) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.addr);
-    loop.fields_since_sam_write = 5;
+    display.fields_since_sam_write = 5;
     io_write(step.addr, 0);
     EXPECT_EQ(sam.display_base, step.display_base);
     EXPECT_EQ(sam.sam_video_mode, step.video_mode);
-    EXPECT_EQ(loop.fields_since_sam_write, 0u);
+    EXPECT_EQ(display.fields_since_sam_write, 0u);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "hardware/keyboard_fixture.h"
+#include "core/machine.h"
 
 namespace {
 

@@ -21,34 +21,19 @@
 #include "platform/keyboard_port.h"
 #include "platform/mouse.h"
 #include "support/pc_input.h"
+#include "core/machine.h"
+#include "support/fresh_machine.h"
 
 class KeyboardFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_pc();
-    bus = BusState{};
-    bus.address_space = new uint8_t[kAddressSpaceSize]();
-    bus.upper_ram = new uint8_t[kUpperRamSize]();
-    display = DisplayState{};
-    display.display_start = 0xFFFF;  // no shown window: no write reaches the display
-    display.display_end = 0x0000;
-    keyboard = KeyboardState{};
-    key_hook_active = false;
-    joystick = JoystickState{};
-    options = EmulatorOptions{};
-    sam = SamState{};
-    loop = LoopState{};
-    cpu = CpuState{};
-    trace_on = false;
+    fresh_machine();
   }
 
   void TearDown() override {
     reset_pc();
-    keyboard = KeyboardState{};
-    key_hook_active = false;
-    delete[] bus.address_space;
-    delete[] bus.upper_ram;
-    bus = BusState{};
+    machine = Machine{};
   }
 
   // A fresh machine for the next case of a table.

@@ -7,6 +7,7 @@
 #include "core/cpu_decode.h"
 #include "hardware/keyboard_fixture.h"
 #include "support/mini_assembler.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class KeyboardProgram : public KeyboardFixture {
         .branch(0x27, "poll")                          // BEQ poll
         .emit({0xA7, 0x80})                            // STA ,X+
         .branch(0x20, "poll");                         // BRA poll
-    program.place(bus.address_space);
+    program.place(bus.address_space.get());
   }
 
   static void run_fields(int count) {
@@ -106,7 +107,7 @@ void place_matrix_reader(uint8_t strobe, bool keep_presses_only = false) {
   if (keep_presses_only) program.emit({0x81, 0xFF}).branch(0x27, "scan");  // CMPA #$FF, BEQ scan
   program.emit({0xB7, 0x02, 0x00})  // STA $0200
       .branch(0x20, "scan");
-  program.place(bus.address_space);
+  program.place(bus.address_space.get());
 }
 
 TEST_F(KeyboardProgram, HardwareMatrixFollowsTheKeysHeld) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "hardware/keyboard_fixture.h"
+#include "core/machine.h"
+#include "core/main_loop.h"
 
 namespace {
 
@@ -173,10 +175,12 @@ TEST_F(Keyboard, BiosReaderTranslatesKeysAndMarksTheRolloverTable) {
   }
 }
 
-TEST_F(Keyboard, BiosReaderCarriesOutFunctionKeyCommands) {
+// The keyboard hands a command's code to its caller, which carries it out.
+TEST_F(Keyboard, BiosReaderReturnsFunctionKeyCommandsToItsCaller) {
   send({0x3E, 0xBE});  // F4: joystick analogue/digital
   EXPECT_EQ(read_bios_key(false), 0);
-  EXPECT_TRUE(joystick.joy_digital);
+  EXPECT_EQ(keyboard.command_code, 0x3E);
+  EXPECT_FALSE(joystick.joy_digital);
 }
 
 TEST_F(Keyboard, CapsLockAsksTheRomForCapitalsThroughItsOwnCaseByte) {
@@ -293,12 +297,16 @@ TEST_F(Keyboard, BiosMatrixHoldsTheWaitingKey) {
   }
 }
 
-TEST_F(Keyboard, BiosMatrixCarriesOutFunctionKeyCommands) {
+// A command read inside an emulated routine runs when the instruction is done.
+TEST_F(Keyboard, BiosMatrixLeavesFunctionKeyCommandsToTheMainLoop) {
   send({0x3E, 0xBE});  // F4
   refresh_bios_matrix();
-  EXPECT_TRUE(joystick.joy_digital);
+  EXPECT_FALSE(joystick.joy_digital);
   EXPECT_EQ(keyboard.pending_key, 0);
   EXPECT_FALSE(keyboard.key_waiting);
+  main_loop_pass();
+  EXPECT_TRUE(joystick.joy_digital);
+  EXPECT_EQ(keyboard.command_code, 0);
 }
 
 // A program that scans the matrix itself sees the BIOS key through $FF00.
@@ -337,9 +345,10 @@ TEST_F(Keyboard, WaitCtrlReleaseWaitsForTheKeyboardsCtrl) {
   EXPECT_EQ(keyboard.key_state[0x1D], 0);
 }
 
-TEST_F(Keyboard, CtrlF1InBiosModePutsTheHandlerInAtTheEndOfTheSameRead) {
+TEST_F(Keyboard, CtrlF1InBiosModePutsTheHandlerInAtTheEndOfTheSamePass) {
   send({0x1D, 0x3B, 0xBB, 0x9D});
-  EXPECT_EQ(read_bios_key(false), 0);
+  loop.poll_fields = 25;  // the main loop asks the BIOS for command keys on this pass
+  main_loop_pass();
   EXPECT_EQ(options.keyboard_mode, kHardwareMappedKeyboard);
   EXPECT_TRUE(key_hook_active);
   EXPECT_EQ(keyboard_get_vector(), key_interrupt);

@@ -12,6 +12,7 @@
 #include "hardware/keyboard_roms.h"
 #include "platform/sdl_frontend.h"
 #include "support/test_support.h"
+#include "core/machine.h"
 
 namespace {
 

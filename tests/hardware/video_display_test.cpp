@@ -15,6 +15,8 @@
 #include "platform/console.h"
 #include "platform/keyboard_port.h"
 #include "platform/pc_screen.h"
+#include "core/machine.h"
+#include "support/fresh_machine.h"
 
 namespace {
 
@@ -24,14 +26,8 @@ constexpr PcKey kScrollLock = {0x46, false};
 class VideoDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bus = BusState{};
-    bus.address_space = new uint8_t[kAddressSpaceSize]();
-    cpu = CpuState{};
-    sam = SamState{};
+    fresh_machine();
     display = DisplayState{};
-    keyboard = KeyboardState{};
-    key_hook_active = false;
-    trace_on = false;
     keyboard_port_reset();
     bios_reset();
     sam.display_base = 0x0400;
@@ -39,10 +35,7 @@ class VideoDisplayTest : public ::testing::Test {
     display_init(true);
   }
   void TearDown() override {
-    delete[] bus.address_space;
-    bus = BusState{};
-    trace_on = false;
-    key_hook_active = false;
+    machine = Machine{};
     keyboard_port_reset();
     bios_reset();
   }

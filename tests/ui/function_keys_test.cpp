@@ -6,6 +6,7 @@
 
 #include "hardware/keyboard_fixture.h"
 #include "platform/pc_screen.h"
+#include "core/machine.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "core/machine.h"
+
+Machine machine;
