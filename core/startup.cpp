@@ -20,6 +20,7 @@
 #include "platform/frontend.h"
 #include "platform/process.h"
 #include "ui/manual.h"
+#include "ui/service_interface.h"
 #include "core/machine.h"
 
 
@@ -344,6 +345,7 @@ void startup(int argc, char** argv) {
   // The last cell of the emulated text screen must not scroll the window.
   console_set_line_wrap(LineWrap::SameRow);
   write_service_bytes();
+  io_install_service(service_call);
   emulator_reset();
   sam.display_base = 0x0400;
   display_init(true);

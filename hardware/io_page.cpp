@@ -7,7 +7,6 @@
 #include "hardware/keyboard.h"
 #include "hardware/printer.h"
 #include "hardware/video_display.h"
-#include "ui/service_interface.h"
 #include "core/machine.h"
 
 
@@ -17,6 +16,12 @@ constexpr uint8_t kUnmappedRead = 0x7E;
 constexpr uint8_t kBiosShiftAndCaps = 0x43;
 
 uint8_t* image() { return bus.address_space.get(); }
+
+uint8_t unsigned_service_call(bool register_mode) {
+  return image()[(register_mode ? kServiceRegisterCall : kServiceBlockCall) - kRomMirrorOffset];
+}
+
+ServiceHandler service_handler = unsigned_service_call;
 
 // The Dragon 64 decodes eight bytes per PIA, the others four.
 uint16_t fold_pia_address(uint16_t addr) {
@@ -116,12 +121,14 @@ void write_pia_data(uint16_t addr, uint8_t value) {
 
 }  // namespace
 
+void io_install_service(ServiceHandler handler) { service_handler = handler ? handler : unsigned_service_call; }
+
 uint8_t io_read(uint16_t addr) {
   if (addr >= kVectorArea) return image()[addr - kRomMirrorOffset];
   if (addr < kPiaEnd) return read_pia(addr);
   if (addr == kImmediateSlot || addr == kImmediateSlot + 1) return image()[addr];
-  if (addr == kServiceRegisterCall) return service_call(true);
-  if (addr == kServiceBlockCall) return service_call(false);
+  if (addr == kServiceRegisterCall) return service_handler(true);
+  if (addr == kServiceBlockCall) return service_handler(false);
   if (addr >= kServiceArea) return service_signature_present() ? image()[addr] : image()[addr - kRomMirrorOffset];
   return kUnmappedRead;  // $FF40-$FFBD and the SAM addresses
 }

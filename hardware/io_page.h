@@ -9,5 +9,12 @@ struct SamState {
   uint16_t display_base = 0;   // F6-F0 as an address, a multiple of $200
 };
 
+// The emulator's service interface answers the program's reads of $FFEE
+// (register mode) and $FFEF (block mode). It belongs to the user interface,
+// above the devices, so start-up plugs it in here; until then the two
+// addresses read as the ROM bytes below them.
+using ServiceHandler = uint8_t (*)(bool register_mode);
+void io_install_service(ServiceHandler handler);
+
 uint8_t io_read(uint16_t addr);
 void io_write(uint16_t addr, uint8_t value);

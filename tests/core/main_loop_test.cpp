@@ -25,10 +25,6 @@ class MainLoopTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    loop = LoopState{};
-    keyboard = KeyboardState{};
-    key_hook_active = false;
-    sam = SamState{};
     display = DisplayState{};
     bus.address_space[0xBFF8] = kIrqHandler >> 8;  // the vectors read the ROM's last bytes
     bus.address_space[0xBFF9] = kIrqHandler & 0xFF;

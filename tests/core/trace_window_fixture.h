@@ -21,9 +21,6 @@ class TraceWindowTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    loop = LoopState{};
-    keyboard = KeyboardState{};
-    key_hook_active = false;
     pc_screen = PcScreen{};
     console_text_mode(kColumns);
     select_trace_window();
@@ -32,8 +29,6 @@ class TraceWindowTest : public MachineTest {
 
   void TearDown() override {
     reset_pc_input();
-    trace_on = false;
-    loop = LoopState{};
     console_text_mode(80);
     MachineTest::TearDown();
   }

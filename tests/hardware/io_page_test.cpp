@@ -18,11 +18,6 @@ class IoPageTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    sam = SamState{};
-    loop = LoopState{};
-    joystick = JoystickState{};
-    keyboard = KeyboardState{};
-    key_hook_active = false;
     // The position and buttons stay as the test sets them.
     options.joy_rate = 255;
     joystick.joy_read_count = 0;

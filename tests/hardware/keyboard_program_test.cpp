@@ -21,9 +21,6 @@ class KeyboardProgram : public KeyboardFixture {
  protected:
   void SetUp() override {
     KeyboardFixture::SetUp();
-    decode_state = DecodeState{};
-    cycle_count = 0;
-    options.cycles_per_irq = 17800;
     ram(kRomKeyboardPoll) = kRts;  // the trap answers before the ROM's routine runs
     ram(kButtonByte) = 0xFF;
     cpu.s = kStackTop;
