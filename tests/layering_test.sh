@@ -17,5 +17,4 @@ check "platform/ includes the emulator" '\(core\|hardware\|media\|ui\)/' platfor
 check "hardware/ includes ui/" 'ui/' hardware/*.cpp hardware/*.h
 check "the processor and bus include ui/" 'ui/' core/cpu_*.cpp core/cpu_*.h core/address_space.* core/machine*.h core/memory_map.h
 check "media/ includes ui/" 'ui/' media/*.cpp media/*.h
-[ $status -eq 0 ] && echo "1 passed, 0 failed"
 exit $status
