@@ -123,6 +123,68 @@ constexpr BiosMatrixTables make_bios_matrix_tables() {
 
 constexpr BiosMatrixTables kBiosMatrix = make_bios_matrix_tables();
 
+// The emulated keyboard's legends, Dragon row order (the Tandy's rows are the
+// same keys, permuted when the column bytes are stored): what each key types
+// alone and with SHIFT; 0 where a key types no printable character. Letters
+// are looked up by their capital and keep the PC's shift state.
+constexpr char kLegends[2][7][kColumns] = {
+    {
+        {'0', '1', '2', '3', '4', '5', '6', '7'},
+        {'8', '9', ':', ';', ',', '-', '.', '/'},
+        {'@', 'A', 'B', 'C', 'D', 'E', 'F', 'G'},
+        {'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'},
+        {'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W'},
+        {'X', 'Y', 'Z', '^', 0, 0, 0, ' '},  // UP types the up arrow, $5E
+        {0, 0, 0, 0, 0, 0, 0, 0},
+    },
+    {
+        {0, '!', '"', '#', '$', '%', '&', '\''},
+        {'(', ')', '*', '+', '<', '=', '>', '?'},
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, '_', '[', 0, ']', 0},  // SHIFT with UP, DOWN and RIGHT
+        {0, '\\', 0, 0, 0, 0, 0, 0},     // SHIFT with CLEAR
+    },
+};
+
+// How a typed character sets SHIFT on the simulated matrix.
+enum class ShiftNeed : uint8_t { FollowPc, Unshifted, Shifted };
+
+struct CharacterKey {
+  uint8_t column;  // column + 1; 0: the machine has no key for the character
+  uint8_t row;
+  ShiftNeed shift;
+};
+
+constexpr uint8_t kFirstPrintable = 0x20, kLastPrintable = 0x7E;
+
+struct CharacterKeys {
+  std::array<CharacterKey, 128> by_character{};
+};
+
+constexpr CharacterKeys make_character_keys() {
+  CharacterKeys keys;
+  for (int shifted = 0; shifted < 2; ++shifted)
+    for (uint8_t row = 0; row < 7; ++row)
+      for (uint8_t column = 0; column < kColumns; ++column) {
+        const char legend = kLegends[shifted][row][column];
+        if (legend == 0) continue;
+        const bool letter = legend >= 'A' && legend <= 'Z';
+        const ShiftNeed need = letter ? ShiftNeed::FollowPc : shifted ? ShiftNeed::Shifted : ShiftNeed::Unshifted;
+        const CharacterKey key{static_cast<uint8_t>(column + 1), row, need};
+        keys.by_character[static_cast<uint8_t>(legend)] = key;
+        if (letter) keys.by_character[static_cast<uint8_t>(legend + ('a' - 'A'))] = key;
+      }
+  return keys;
+}
+
+constexpr CharacterKeys kCharacterKeys = make_character_keys();
+static_assert(kCharacterKeys.by_character['('].column == 1 && kCharacterKeys.by_character['('].row == 1 &&
+              kCharacterKeys.by_character['('].shift == ShiftNeed::Shifted);
+static_assert(kCharacterKeys.by_character['@'].column == 1 && kCharacterKeys.by_character['@'].row == 2);
+static_assert(kCharacterKeys.by_character['{'].column == 0 && kCharacterKeys.by_character['~'].column == 0);
+
 // Extended keys that the BIOS reader turns into the emulated machine's codes.
 struct ExtendedKeyCode {
   uint8_t scan;
@@ -223,16 +285,30 @@ void summarise_rollover_table() {
 // The key goes on to the ROM's keyboard poll routine translated as the BIOS
 // reader translates it: a cursor key left as its scan code would reach the
 // ROM as a letter (Up, $48, as H).
-void take_bios_key_into_matrix(std::array<uint8_t, kColumns>& columns) {
+//
+// A printable character is placed on the key that types it on the emulated
+// machine, with the SHIFT it needs there (typed "(" is SHIFT + 8, not the PC's
+// Shift + 9); a character the machine cannot type is dropped. Keys without a
+// printable character (Enter, Esc, the arrows, Ctrl combinations) keep their
+// PC position.
+ShiftNeed take_bios_key_into_matrix(std::array<uint8_t, kColumns>& columns) {
   const uint16_t key_word = bios_read_key();
   keyboard.pending_key = bios_key_code(key_word);
   if (keyboard.pending_key != 0) {
     keyboard.key_unchecked = true;
     keyboard.key_waiting = true;
   }
+  const uint8_t character = static_cast<uint8_t>(key_word & 0xFF);
+  if (character >= kFirstPrintable && character <= kLastPrintable) {
+    const CharacterKey key = kCharacterKeys.by_character[character];
+    if (key.column == 0) return ShiftNeed::Unshifted;  // dropped whole, SHIFT too
+    columns[key.column - 1] &= static_cast<uint8_t>(~(1 << key.row));
+    return key.shift;
+  }
   const uint8_t scan = static_cast<uint8_t>(key_word >> 8);
-  if (scan > kLastMatrixScan || kBiosMatrix.scan_column[scan] == 0) return;
+  if (scan > kLastMatrixScan || kBiosMatrix.scan_column[scan] == 0) return ShiftNeed::FollowPc;
   columns[kBiosMatrix.scan_column[scan] - 1] &= kBiosMatrix.scan_row_mask[scan];
+  return ShiftNeed::FollowPc;
 }
 
 // Letters typed on the PC arrive with their case swapped, as the ROM expects
@@ -325,11 +401,12 @@ uint8_t read_bios_key(bool keep_hook_out) { return bios_key_code(read_bios_key_w
 void refresh_bios_matrix() {
   std::array<uint8_t, kColumns> columns;
   columns.fill(0xFF);
-  if (bios_key_buffered()) take_bios_key_into_matrix(columns);
+  const ShiftNeed need = bios_key_buffered() ? take_bios_key_into_matrix(columns) : ShiftNeed::FollowPc;
   uint8_t any_key = 0xFF;
   for (uint8_t column : columns) any_key &= column;
   keyboard.shift_snapshot = bios_shift_state() & kShiftingBiosFlags;
-  if (keyboard.shift_snapshot != 0) {
+  const bool shifted = need == ShiftNeed::FollowPc ? keyboard.shift_snapshot != 0 : need == ShiftNeed::Shifted;
+  if (shifted) {
     any_key &= static_cast<uint8_t>(~kShiftRowBit);
     columns[kShiftColumn] &= static_cast<uint8_t>(~kShiftRowBit);
   }

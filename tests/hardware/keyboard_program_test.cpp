@@ -107,6 +107,75 @@ void place_matrix_reader(uint8_t strobe, bool keep_presses_only = false) {
   program.place(bus.address_space.get());
 }
 
+// Scans the matrix as a ROM's keyboard routine does, without the ROM: waits for
+// all keys up, then for a key, strobes one column at a time on $FF02, reads its
+// rows on $FF00 and SHIFT in column 7, row 6, and decodes the key with its own
+// legend table (the Tandy's has the same keys on other rows); each character
+// goes to kBuffer on.
+void place_matrix_scanner(bool tandy_rows) {
+  constexpr uint16_t kReleased = 0x0300, kShiftRead = 0x0301, kStrobe = 0x0302;
+  const auto hi = [](uint16_t a) { return static_cast<uint8_t>(a >> 8); };
+  const auto lo = [](uint16_t a) { return static_cast<uint8_t>(a); };
+  MiniAssembler program(kProgram);
+  program.emit({0x7F, 0xFF, 0x03})                  // CLR $FF03: direction register B
+      .emit({0x86, 0xFF, 0xB7, 0xFF, 0x02})          // LDA #$FF, STA $FF02: all outputs
+      .emit({0x86, 0x04, 0xB7, 0xFF, 0x03})          // LDA #4, STA $FF03: data register B
+      .emit({0xB7, 0xFF, 0x01})                      // STA $FF01: data register A
+      .emit({0xCE}).word(kBuffer)                    // LDU #buffer
+      .label("idle").emit({0x7F, 0xFF, 0x02})        // CLR $FF02: every column
+      .emit({0xB6, 0xFF, 0x00, 0x8A, 0xC0, 0x81, 0xFF})  // LDA $FF00, ORA #$C0, CMPA #$FF
+      .branch(0x26, "down")                          // BNE down
+      .emit({0x86, 0x01, 0xB7, hi(kReleased), lo(kReleased)})  // LDA #1, STA released
+      .branch(0x20, "idle")
+      .label("down").emit({0x7D, hi(kReleased), lo(kReleased)})  // TST released
+      .branch(0x27, "idle")                          // BEQ idle: still the last key
+      .emit({0x7F, hi(kReleased), lo(kReleased)})    // CLR released
+      .emit({0x86, 0x7F, 0xB7, 0xFF, 0x02})          // LDA #$7F, STA $FF02: column 7
+      .emit({0xB6, 0xFF, 0x00, 0x84, 0x40})          // LDA $FF00, ANDA #$40: SHIFT, 0 when down
+      .emit({0xB7, hi(kShiftRead), lo(kShiftRead)})  // STA shift
+      .emit({0x5F, 0x86, 0xFE, 0xB7, hi(kStrobe), lo(kStrobe)})  // CLRB, LDA #$FE, STA strobe
+      .label("column").emit({0xB6, hi(kStrobe), lo(kStrobe), 0xB7, 0xFF, 0x02})  // LDA strobe, STA $FF02
+      .emit({0xB6, 0xFF, 0x00, 0x8A, 0xC0, 0x81, 0xFF})  // LDA $FF00, ORA #$C0, CMPA #$FF
+      .branch(0x26, "found")                         // BNE found
+      .emit({0x5C, 0x1A, 0x01, 0x79, hi(kStrobe), lo(kStrobe)})  // INCB, ORCC #1, ROL strobe
+      .emit({0xC1, 0x08}).branch(0x26, "column")     // CMPB #8, BNE column
+      .branch(0x20, "idle")
+      .label("found").absolute({0x8E}, "legends")    // LDX #legends
+      .emit({0x3A})                                  // ABX: the column
+      .label("row").emit({0x44}).branch(0x24, "got") // LSRA, BCC got
+      .emit({0x30, 0x08}).branch(0x20, "row")        // LEAX 8,X: the next row
+      .label("got").emit({0x7D, hi(kShiftRead), lo(kShiftRead)})  // TST shift
+      .branch(0x26, "store")                         // BNE store: no SHIFT
+      .emit({0x30, 0x88, 48})                        // LEAX 48,X: the shifted legends
+      .label("store").emit({0xA6, 0x84, 0xA7, 0xC0}) // LDA ,X, STA ,U+
+      .branch(0x20, "idle")
+      .label("legends");
+  const char* const legends[] = {
+      "01234567", "89:;,-./", "@ABCDEFG", "HIJKLMNO", "PQRSTUVW", "XYZ^    ",  // alone
+      " !\"#$%&'", "()*+<=>?", "@abcdefg", "hijklmno", "pqrstuvw", "xyz_[ ] ",  // with SHIFT
+  };
+  constexpr int kDragonRowOnTandyRow[6] = {2, 3, 4, 5, 0, 1};
+  for (int shifted = 0; shifted < 2; ++shifted)
+    for (int row = 0; row < 6; ++row) {
+      const char* legend = legends[shifted * 6 + (tandy_rows ? kDragonRowOnTandyRow[row] : row)];
+      for (int column = 0; column < 8; ++column) program.emit({static_cast<uint8_t>(legend[column])});
+    }
+  program.place(bus.address_space.get());
+}
+
+TEST_F(KeyboardProgram, ProgramScanningTheMatrixItselfReceivesTheCharactersTyped) {
+  for (const Architecture machine_kind : {Architecture::Dragon32, Architecture::TandyCoCo}) {
+    SCOPED_TRACE(machine_kind == Architecture::TandyCoCo ? "Tandy" : "Dragon");
+    renew();
+    bus.architecture = machine_kind;
+    place_matrix_scanner(machine_kind == Architecture::TandyCoCo);
+    // Unshifted PC letters are the emulated machine's capitals.
+    start_script("print peek(&hfffe)+\"x\"");
+    run_fields(300);
+    EXPECT_EQ(typed(), "PRINT PEEK(&HFFFE)+\"X\"");
+  }
+}
+
 TEST_F(KeyboardProgram, HardwareMatrixFollowsTheKeysHeld) {
   enter_hardware_mode();
   place_matrix_reader(0x7F);  // column 7: SHIFT in row 6

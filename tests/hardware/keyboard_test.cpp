@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "hardware/keyboard_fixture.h"
@@ -294,6 +295,46 @@ TEST_F(Keyboard, BiosMatrixHoldsTheWaitingKey) {
     EXPECT_EQ(keyboard.pending_key, c.pending_key) << c.what;
     EXPECT_EQ(keyboard.key_waiting, c.pending_key != 0) << c.what;
     EXPECT_EQ(keyboard.key_unchecked, c.pending_key != 0) << c.what;
+  }
+}
+
+// A typed character and the key of the emulated keyboard that types it
+// (Dragon row order), with or without SHIFT.
+struct TypedCase {
+  const char* typed;  // a key script
+  int column, row;    // -1: the machine has no such key and nothing is pressed
+  bool shift;
+};
+
+// The Tandy keyboard has the Dragon's keys with rows 2-5 as its rows 0-3 and rows 0-1 as 4-5.
+int tandy_row(int dragon_row) { return dragon_row >= 2 && dragon_row <= 5 ? dragon_row - 2 : dragon_row < 2 ? dragon_row + 4 : dragon_row; }
+
+TEST_F(Keyboard, BiosMatrixPlacesATypedCharacterOnTheKeyThatTypesIt) {
+  const TypedCase cases[] = {
+      {"0", 0, 0, false},  {"1", 1, 0, false},  {"!", 1, 0, true},   {"\"", 2, 0, true},  {"2", 2, 0, false},
+      {"#", 3, 0, true},   {"$", 4, 0, true},   {"%", 5, 0, true},   {"&", 6, 0, true},    {"'", 7, 0, true},
+      {"8", 0, 1, false},  {"(", 0, 1, true},   {")", 1, 1, true},   {":", 2, 1, false},   {"*", 2, 1, true},
+      {";", 3, 1, false},  {"+", 3, 1, true},   {",", 4, 1, false},  {"<", 4, 1, true},    {"-", 5, 1, false},
+      {"=", 5, 1, true},   {".", 6, 1, false},  {">", 6, 1, true},   {"/", 7, 1, false},   {"?", 7, 1, true},
+      {"@", 0, 2, false},  {"a", 1, 2, false},  {"A", 1, 2, true},   {"g", 7, 2, false},   {"o", 7, 3, false},
+      {"p", 0, 4, false},  {"w", 7, 4, false},  {"x", 0, 5, false},  {"z", 2, 5, false},   {"^", 3, 5, false},
+      {"_", 3, 5, true},   {"[", 4, 5, true},   {"]", 6, 5, true},   {"\\", 1, 6, true},  {" ", 7, 5, false},
+      {"~", -1, 0, false}, {"|", -1, 0, false}, {"`", -1, 0, false},
+  };
+  for (const Architecture machine_kind : {Architecture::Dragon32, Architecture::TandyCoCo}) {
+    for (const TypedCase& c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + (machine_kind == Architecture::TandyCoCo ? " on the Tandy" : " on the Dragon"));
+      renew();
+      bus.architecture = machine_kind;
+      start_script(c.typed);
+      refresh_bios_matrix();
+      const bool tandy = machine_kind == Architecture::TandyCoCo;
+      Columns expected;
+      if (c.column >= 0) expected[c.column] = static_cast<uint8_t>(~(1 << (tandy ? tandy_row(c.row) : c.row)));
+      if (c.shift) expected[7] = static_cast<uint8_t>(expected.count(7) ? expected[7] & 0xBF : 0xBF);
+      EXPECT_EQ(matrix(), columns_of(expected));
+      EXPECT_EQ((ram(kAnyKeyByte) & 0x40) == 0, c.shift) << "SHIFT in the any-key byte";
+    }
   }
 }
 
