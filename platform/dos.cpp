@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -69,8 +70,16 @@ std::string dos_resolve_path(const char* dos_path) {
   return resolved;
 }
 
+// DOS opens files only: a directory under the name is no file to read.
 FILE* dos_open(const char* dos_path, const char* mode) {
-  return std::fopen(dos_resolve_path(dos_path).c_str(), mode);
+  FILE* file = std::fopen(dos_resolve_path(dos_path).c_str(), mode);
+  struct stat info;
+  if (file && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
 }
 
 bool dos_remove(const char* dos_path) { return std::remove(dos_resolve_path(dos_path).c_str()) == 0; }

@@ -59,6 +59,14 @@ TEST_F(DosFiles, OpensExistingFilesAndCreatesNewOnesWithTheCaseAsWritten) {
   EXPECT_TRUE(std::filesystem::exists("cartrige/NewFile.Txt"));
 }
 
+// As on DOS, a directory cannot be opened as a file, to read or to write.
+TEST_F(DosFiles, ADirectoryIsNoFile) {
+  for (const char* mode : {"rb", "wb", "r+b"}) {
+    EXPECT_EQ(dos_open("CASSETTE\\GAMES", mode), nullptr) << mode;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("Cassette/Games"));
+}
+
 TEST_F(DosFiles, RemovesByDosName) {
   EXPECT_TRUE(dos_remove("CASSETTE\\GAMES\\X.CAS"));
   EXPECT_FALSE(std::filesystem::exists("Cassette/Games/x.cas"));
