@@ -39,6 +39,9 @@ class MediaMachine : public MachineTest {
     keyboard = KeyboardState{};
     key_hook_active = false;
     sam = SamState{};
+    display = DisplayState{};
+    display.display_start = 0xFFFF;  // no write reaches the display
+    display.display_end = 0xFFFF;
     forget_cassette();
     // A routine that is not intercepted runs into BRA * and never returns.
     for (uint16_t entry : {kReadBitEntry, kReadByteEntry, kWriteByteEntry, kCloseEntry}) load(entry, {0x20, 0xFE});
