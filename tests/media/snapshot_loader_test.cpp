@@ -277,7 +277,7 @@ TEST_F(SnapshotLoaderTest, TheVideoModeByteChoosesTheSamMode) {
 
 TEST_F(SnapshotLoaderTest, ALongFormCutBeforeItsVideoModeByteStillRebuildsTheDisplay) {
   Bytes section = long_section({0x0600, 0, 0, 0, 0x7A00, 0, 0, 0, 0, 0x0400, 0xF8});
-  section.resize(section.size() - 3);
+  section.erase(section.end() - 3, section.end());  // the video mode byte and the two after it
   write_snapshot(pak(0x0600, {}, section));
   bus.address_space[0xFF22] = 0x00;
   display.wanted_mode = kTextMode;
