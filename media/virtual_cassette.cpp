@@ -31,13 +31,23 @@ std::string take_dos_name() {
   return cassette.last_dos_name;
 }
 
-void close_file() {
-  std::fclose(cassette.file);
+void forget_file() {
   cassette.file = nullptr;
   cassette.mode = CassetteMode::Closed;
 }
 
-void open_read() {
+// A recording takes the place of the tape file it was made for; if it cannot,
+// the old tape stays as it was and the cassette fails.
+void close_file() {
+  if (cassette.mode == CassetteMode::Writing) {
+    if (!dos_commit_replacement(cassette.file, cassette.recording)) cassette.failed = true;
+  } else {
+    std::fclose(cassette.file);
+  }
+  forget_file();
+}
+
+void cassette_open_read() {
   if (cassette.failed) return;
   const std::string name = take_dos_name();
   for (const char* directory : kReadDirectories) {
@@ -50,23 +60,20 @@ void open_read() {
   cassette.failed = true;
 }
 
-void open_write() {
+void cassette_open_write() {
   if (cassette.failed) return;
-  cassette.file = dos_open((kWriteDirectory + take_dos_name()).c_str(), "wb");
+  cassette.file = dos_open_replacement((kWriteDirectory + take_dos_name()).c_str(), cassette.recording);
   if (!cassette.file) {
     cassette.failed = true;
     return;
   }
-  // Each byte goes to the disk as it is recorded: a full disk shows at the
-  // byte it refuses, and whatever way the program ends, the recording so far is kept.
-  std::setvbuf(cassette.file, nullptr, _IONBF, 0);
   cassette.mode = CassetteMode::Writing;
 }
 
 // Playing stops a recording; a tape not yet open is looked for.
 void make_ready_to_read() {
   if (cassette.mode == CassetteMode::Writing) close_file();
-  if (cassette.mode == CassetteMode::Closed) open_read();
+  if (cassette.mode == CassetteMode::Closed) cassette_open_read();
 }
 
 // The next file byte into bit_buffer; false, with bit_buffer all ones, when
@@ -116,11 +123,12 @@ void cassette_read_byte() {
 
 void cassette_write_byte() {
   if (cassette.mode == CassetteMode::Reading) close_file();
-  if (cassette.mode == CassetteMode::Closed) open_write();
+  if (cassette.mode == CassetteMode::Closed) cassette_open_write();
   if (cassette.mode != CassetteMode::Writing) return;  // the byte is lost
   if (std::fputc(cpu.a, cassette.file) == EOF) {
-    // The disk is full or failing: the rest of this recording is lost, the file keeps what it got.
-    close_file();
+    // The disk is full or failing: the recording is given up and the old tape kept.
+    dos_discard_replacement(cassette.file, cassette.recording);
+    forget_file();
     cassette.failed = true;
   }
 }
@@ -131,6 +139,6 @@ void cassette_write_byte() {
 void cassette_close(bool force) {
   const bool recording_ended = cassette.mode == CassetteMode::Writing &&
                                bus.address_space[kBlockTypeByte] == cassette_end_of_file_block_type;
-  if (cassette.mode != CassetteMode::Closed && (force || recording_ended)) close_file();
   cassette.failed = false;
+  if (cassette.mode != CassetteMode::Closed && (force || recording_ended)) close_file();
 }

@@ -3,22 +3,26 @@
 // The ROM keeps the name of the tape file at $01D2-$01D9; every write there
 // is copied into tape_name by the bus. Reading looks for the file in
 // "cassette\archive\", "cassette\games\" and "cassette\", in that order;
-// recording always goes to "cassette\".
+// recording always goes to "cassette\", into a temporary file that takes the
+// place of the tape file when the recording is closed.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "media/formats/cassette_format.h"
+#include "platform/dos.h"
 
 enum class CassetteMode : uint8_t { Closed, Reading, Writing };
 
 struct VirtualCassette {
   CassetteMode mode = CassetteMode::Closed;
-  // An open found no file or could not create one; no open is tried again
-  // until the next close.
+  // An open found no file or could not create one, or a recording could not
+  // be written; no open is tried again until the next close.
   bool failed = false;
   std::FILE* file = nullptr;
+  // Where a recording goes when it is closed.
+  DosReplacement recording;
   // The bits of the last file byte not yet delivered, in the low bits; all
   // ones once the end of a file was met, so that the missing bits read as ones.
   int16_t bit_buffer = 0;
@@ -38,5 +42,6 @@ void cassette_read_bit();
 void cassette_read_byte();
 void cassette_write_byte();
 // Closes the cassette file: with force set whatever its mode, without it only
-// a recording whose end-of-file block the ROM has set up. Clears failed.
+// a recording whose end-of-file block the ROM has set up. Clears failed,
+// unless the recording it closes cannot be put in place.
 void cassette_close(bool force);

@@ -54,8 +54,9 @@ class MediaMachine : public MachineTest {
     MachineTest::TearDown();
   }
 
+  // Closes the tape as F8 does and starts the recorder afresh.
   static void forget_cassette() {
-    if (cassette.file) std::fclose(cassette.file);
+    cassette_close(true);
     cassette = VirtualCassette{};
   }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "core/fatal_error.h"
 #include "media/media_machine.h"
@@ -21,16 +25,18 @@ constexpr uint16_t kBuffer = 0x4000;  // what a fixture plays back
 // ---- Fixture programs ----
 
 // Records count bytes from kData, then closes as the ROM does after its
-// end-of-file block.
-MiniAssembler byte_writer(std::string_view name, uint16_t count) {
+// end-of-file block, unless told to leave the recording open.
+MiniAssembler byte_writer(std::string_view name, uint16_t count, bool end_recording = true) {
   MiniAssembler program = program_start(kOrigin, name);
   program.emit({0x8E}).word(kData)                       // LDX #data
       .label("loop").emit({0xA6, 0x80})                  // LDA ,X+
       .emit({0xBD}).word(kWriteByteEntry)                // JSR write byte
       .emit({0x8C}).word(uint16_t(kData + count))        // CMPX #end
-      .branch(0x26, "loop")                              // BNE loop
-      .emit({0x86, 0xFF, 0x97, 0x7C})                    // LDA #$FF, STA <$7C
-      .emit({0xBD}).word(kCloseEntry);                   // JSR close
+      .branch(0x26, "loop");                             // BNE loop
+  if (end_recording) {
+    program.emit({0x86, 0xFF, 0x97, 0x7C})               // LDA #$FF, STA <$7C
+        .emit({0xBD}).word(kCloseEntry);                 // JSR close
+  }
   stop_here(program, "done");
   return program;
 }
@@ -235,12 +241,13 @@ Bytes varied_bytes(size_t count) {
   return bytes;
 }
 
+// Everything below the directory, in name order.
 std::string file_names_under(const fs::path& directory) {
+  std::set<std::string> sorted;
+  for (const auto& entry : fs::recursive_directory_iterator(directory))
+    sorted.insert(fs::relative(entry.path(), directory).generic_string());
   std::string names;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (!names.empty()) names += " ";
-    names += fs::relative(entry.path(), directory).generic_string();
-  }
+  for (const std::string& name : sorted) names += (names.empty() ? "" : " ") + name;
   return names;
 }
 
@@ -530,13 +537,14 @@ TEST_F(VirtualCassetteTest, PlayingAndRecordingTakeTheTapeFromEachOther) {
   cpu.a = 0x22;
   cassette_write_byte();
   EXPECT_EQ(cassette.mode, CassetteMode::Writing);
-  EXPECT_EQ(read_file("cassette/SWAP.CAS"), (Bytes{0x11, 0x22})) << "the input was closed and the output truncated";
+  EXPECT_EQ(read_file("cassette/SWAP.CAS"), (Bytes{0xAA, 0xBB, 0xCC})) << "the old tape stays until the recording is closed";
 
   // Playing closes the recording, without waiting for its end-of-file block.
   capture_tape_name("SWAP    ");
   cassette_read_byte();
   EXPECT_EQ(cassette.mode, CassetteMode::Reading);
   EXPECT_EQ(cpu.a, 0x11);
+  EXPECT_EQ(read_file("cassette/SWAP.CAS"), (Bytes{0x11, 0x22}));
 }
 
 // A file cut off inside a block, a file of garbage, a directory: the reads go
@@ -574,35 +582,68 @@ TEST_F(VirtualCassetteTest, ADirectoryUnderTheNameIsNoTape) {
   EXPECT_EQ(cpu.a, 0xFF);
 }
 
-// Recording onto a full disk or a file that cannot be made: the cassette
-// fails, the program runs on, and the next close makes it ready again.
-TEST_F(VirtualCassetteTest, ARecordingThatCannotBeWrittenFailsAndTheProgramRunsOn) {
+// The disk fills up once a file has reached this size: writes beyond it fail
+// (and the signal that would end the program is ignored meanwhile).
+class DiskFullAt {
+ public:
+  explicit DiskFullAt(rlim_t size) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = size;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~DiskFullAt() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_handler_)(int) = nullptr;
+};
+
+// A recording onto a full disk, or into a file that cannot be made: the
+// cassette fails, the old tape of that name is kept, and the program runs on.
+TEST_F(VirtualCassetteTest, ARecordingThatCannotBeWrittenFailsAndKeepsTheOldTape) {
   capture_tape_name("NODIR   ");
   cpu.a = 0x01;
   cassette_write_byte();
   EXPECT_TRUE(cassette.failed) << "there is no cassette directory to record into";
   EXPECT_EQ(file_names_under(scratch.path()), "");
 
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
   fs::create_directories("cassette/BLOCKED.CAS");
-  fs::create_symlink("/dev/full", "cassette/FULL.CAS");
-  write_file("cassette/KEEP.CAS", {0x4B});
-  const Bytes data = varied_bytes(64);
-  for (const char* tape_name : {"FULL    ", "BLOCKED "}) {
-    SCOPED_TRACE(tape_name);
+  write_file("cassette/FULL.CAS", {0x4B});
+  const Bytes data = varied_bytes(6000);
+  struct Case {
+    const char* name;
+    const char* tape_name;
+    uint16_t count;
+    bool end_recording;
+    rlim_t disk_size;
+  } cases[] = {
+      {"a directory under the name", "BLOCKED ", 64, false, RLIM_INFINITY},
+      {"full while recording", "FULL    ", 6000, false, 16},
+      {"full when the recording is closed", "FULL    ", 64, true, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     forget_cassette();
     load_bytes(kData, data);
-    ASSERT_EQ(run_program(byte_writer(tape_name, 64), kOrigin), "done") << "the program keeps running";
+    std::string reached;
+    {
+      DiskFullAt disk(c.disk_size);
+      reached = run_program(byte_writer(c.tape_name, c.count, c.end_recording), kOrigin);
+    }
+    EXPECT_EQ(reached, "done") << "the program keeps running";
+    EXPECT_TRUE(cassette.failed);
     EXPECT_EQ(cassette.mode, CassetteMode::Closed);
-    EXPECT_EQ(memory(kData, 64), data);
-    EXPECT_EQ(read_file("cassette/KEEP.CAS"), Bytes{0x4B});
+    EXPECT_EQ(memory(kData, data.size()), data);
+    EXPECT_EQ(read_file("cassette/FULL.CAS"), Bytes{0x4B});
+    EXPECT_EQ(file_names_under("cassette"), "BLOCKED.CAS FULL.CAS");
   }
-  // The failed state holds until a close, as long as the ROM does not close.
-  forget_cassette();
-  capture_tape_name("FULL    ");
-  cpu.a = 0x01;
-  cassette_write_byte();
-  EXPECT_TRUE(cassette.failed);
+
+  // The failed state holds until a close: bytes recorded meanwhile are lost.
   capture_tape_name("FRESH   ");
   cassette_write_byte();
   EXPECT_FALSE(fs::exists("cassette/FRESH.CAS"));
