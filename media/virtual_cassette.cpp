@@ -91,6 +91,11 @@ bool next_file_byte() {
   return false;
 }
 
+bool recording_ended() {
+  return cassette.mode == CassetteMode::Writing &&
+         bus.address_space[kBlockTypeByte] == cassette_end_of_file_block_type;
+}
+
 }  // namespace
 
 void cassette_read_bit() {
@@ -137,8 +142,7 @@ void cassette_write_byte() {
 // until the ROM has set up its end-of-file block, and a tape being played
 // stays open until its end or a forced close.
 void cassette_close(bool force) {
-  const bool recording_ended = cassette.mode == CassetteMode::Writing &&
-                               bus.address_space[kBlockTypeByte] == cassette_end_of_file_block_type;
   cassette.failed = false;
-  if (cassette.mode != CassetteMode::Closed && (force || recording_ended)) close_file();
+  if (cassette.mode == CassetteMode::Closed) return;
+  if (force || recording_ended()) close_file();
 }
