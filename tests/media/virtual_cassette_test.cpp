@@ -322,16 +322,16 @@ TEST_F(VirtualCassetteTest, ReadingLooksInArchiveThenGamesThenTheCassetteDirecto
   };
   const Holder archive = {"cassette/archive/GAME.CAS", 'A'};
   const Holder games = {"cassette/games/GAME.CAS", 'G'};
-  const Holder main = {"cassette/GAME.CAS", 'C'};
+  const Holder top = {"cassette/GAME.CAS", 'C'};
   struct Case {
     const char* name;
     std::vector<Holder> holders;
     uint8_t expected;
   } cases[] = {
-      {"all three", {archive, games, main}, 'A'},
+      {"all three", {archive, games, top}, 'A'},
       {"archive and games", {archive, games}, 'A'},
-      {"games and cassette", {games, main}, 'G'},
-      {"cassette only", {main}, 'C'},
+      {"games and cassette", {games, top}, 'G'},
+      {"cassette only", {top}, 'C'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
