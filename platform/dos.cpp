@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -39,6 +40,15 @@ std::string find_entry(const std::string& directory, const std::string& name) {
   return best;
 }
 
+bool is_directory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Beside the file it replaces; a DOS name never has a second extension, so
+// this is no other file's name.
+constexpr const char* kReplacementSuffix = ".tmp";
+
 // "." and ".." name the same thing in any case; there is nothing to match.
 bool is_relative_step(std::string_view component) { return component == "." || component == ".."; }
 
@@ -69,8 +79,38 @@ std::string dos_resolve_path(const char* dos_path) {
   return resolved;
 }
 
+// DOS opens files only: a directory under the name is no file to read.
 FILE* dos_open(const char* dos_path, const char* mode) {
-  return std::fopen(dos_resolve_path(dos_path).c_str(), mode);
+  FILE* file = std::fopen(dos_resolve_path(dos_path).c_str(), mode);
+  struct stat info;
+  if (file && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
+FILE* dos_open_replacement(const char* dos_path, DosReplacement& replacement) {
+  replacement.path = dos_resolve_path(dos_path);
+  replacement.temporary = replacement.path + kReplacementSuffix;
+  if (is_directory(replacement.path)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  return std::fopen(replacement.temporary.c_str(), "wb");
+}
+
+bool dos_commit_replacement(FILE* file, const DosReplacement& replacement) {
+  const bool complete = std::fclose(file) == 0;
+  if (complete && std::rename(replacement.temporary.c_str(), replacement.path.c_str()) == 0) return true;
+  std::remove(replacement.temporary.c_str());
+  return false;
+}
+
+void dos_discard_replacement(FILE* file, const DosReplacement& replacement) {
+  std::fclose(file);
+  std::remove(replacement.temporary.c_str());
 }
 
 bool dos_remove(const char* dos_path) { return std::remove(dos_resolve_path(dos_path).c_str()) == 0; }

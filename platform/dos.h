@@ -6,11 +6,29 @@
 // Opens a file by its DOS path. Backslashes separate directories, and each
 // component is matched against what exists on disk without regard to case;
 // a file that does not exist yet is created with the case as written.
-// Returns nullptr when the file cannot be opened.
+// Returns nullptr when the file cannot be opened, and for a directory.
 FILE* dos_open(const char* dos_path, const char* mode);
 
 // The Linux path a DOS path names (existing components matched without regard to case).
 std::string dos_resolve_path(const char* dos_path);
+
+// A file rewritten without risk to its old contents: the new contents go to
+// a temporary file beside it, which takes its place only once complete.
+struct DosReplacement {
+  std::string path;       // the Linux path of the file replaced
+  std::string temporary;  // the Linux path of the temporary file
+};
+// Opens the temporary file for the file a DOS path names, which need not
+// exist yet (it is then created with the case as written). Returns nullptr,
+// with nothing created, when there is no directory to hold it or a directory
+// stands under the name.
+FILE* dos_open_replacement(const char* dos_path, DosReplacement& replacement);
+// Closes the temporary file and puts it in place of the file. Returns false
+// when it could not be completed or put in place; the temporary file is
+// removed then and the file keeps its old contents.
+bool dos_commit_replacement(FILE* file, const DosReplacement& replacement);
+// Closes and removes the temporary file; the file keeps its old contents.
+void dos_discard_replacement(FILE* file, const DosReplacement& replacement);
 
 // Deletes the file a DOS path names. Returns whether it was removed.
 bool dos_remove(const char* dos_path);

@@ -9,12 +9,12 @@
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
 #include "hardware/video_display.h"
+#include "media/snapshot_loader.h"
 #include "media/virtual_cassette.h"
 #include "platform/console.h"
 #include "platform/frontend.h"
 #include "ui/dos_screen.h"
 #include "ui/help_screens.h"
-#include "ui/snapshot_loader.h"
 #include "core/machine.h"
 
 namespace {

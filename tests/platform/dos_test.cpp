@@ -59,6 +59,60 @@ TEST_F(DosFiles, OpensExistingFilesAndCreatesNewOnesWithTheCaseAsWritten) {
   EXPECT_TRUE(std::filesystem::exists("cartrige/NewFile.Txt"));
 }
 
+// As on DOS, a directory cannot be opened as a file, to read or to write.
+TEST_F(DosFiles, ADirectoryIsNoFile) {
+  for (const char* mode : {"rb", "wb", "r+b"}) {
+    EXPECT_EQ(dos_open("CASSETTE\\GAMES", mode), nullptr) << mode;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("Cassette/Games"));
+}
+
+// The new contents take the file's place only when complete, under the name
+// it had, or for a new file the name as written.
+TEST_F(DosFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* name;
+    const char* dos_path;
+    bool commit;
+    const char* on_disk;
+    Bytes new_file_after;
+    Bytes old_file_after;
+  } cases[] = {
+      {"committed over a file", "CASSETTE\\GAMES\\X.CAS", true, "Cassette/Games/x.cas", {9, 8}, {9, 8}},
+      {"discarded", "CASSETTE\\GAMES\\X.CAS", false, "Cassette/Games/x.cas", {1, 2, 3}, {1, 2, 3}},
+      {"committed as a new file", "CASSETTE\\NEW.CAS", true, "Cassette/NEW.CAS", {9, 8}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("Cassette/Games/x.cas", {1, 2, 3});
+    DosReplacement replacement;
+    FILE* file = dos_open_replacement(c.dos_path, replacement);
+    ASSERT_NE(file, nullptr);
+    std::fputc(9, file);
+    std::fputc(8, file);
+    EXPECT_EQ(read_file("Cassette/Games/x.cas"), (Bytes{1, 2, 3})) << "untouched until the end";
+    if (c.commit) {
+      EXPECT_TRUE(dos_commit_replacement(file, replacement));
+    } else {
+      dos_discard_replacement(file, replacement);
+    }
+    EXPECT_EQ(read_file(c.on_disk), c.new_file_after);
+    EXPECT_EQ(read_file("Cassette/Games/x.cas"), c.old_file_after);
+    EXPECT_FALSE(std::filesystem::exists(replacement.temporary));
+    std::filesystem::remove("Cassette/NEW.CAS");
+  }
+}
+
+TEST_F(DosFiles, NoReplacementWhereNoFileCanBe) {
+  for (const char* dos_path : {"CASSETTE\\GAMES", "NOSUCH\\X.CAS"}) {
+    DosReplacement replacement;
+    EXPECT_EQ(dos_open_replacement(dos_path, replacement), nullptr) << dos_path;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("Cassette/Games"));
+  EXPECT_FALSE(std::filesystem::exists("Cassette/Games.tmp"));
+}
+
 TEST_F(DosFiles, RemovesByDosName) {
   EXPECT_TRUE(dos_remove("CASSETTE\\GAMES\\X.CAS"));
   EXPECT_FALSE(std::filesystem::exists("Cassette/Games/x.cas"));

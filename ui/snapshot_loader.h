@@ -1,4 +1,0 @@
-// Loading "snapshot.pak" into the running machine.
-#pragma once
-
-void load_snapshot();
