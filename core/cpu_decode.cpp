@@ -152,8 +152,10 @@ inline uint8_t fetch_byte() {
   return value;
 }
 
+// The high byte is read first: reads of the I/O page can act ($FFEE before $FFEF).
 inline uint16_t read_word(uint16_t addr) {
-  return static_cast<uint16_t>(bus_read(addr) << 8 | bus_read(static_cast<uint16_t>(addr + 1)));
+  const uint8_t high = bus_read(addr);
+  return static_cast<uint16_t>(high << 8 | bus_read(static_cast<uint16_t>(addr + 1)));
 }
 
 // The page-2 and page-3 prefixes turn rows into CMPD, CMPU, CMPY, CMPS, LDY/STY and LDS/STS.

@@ -20,8 +20,10 @@ DecodeState& ds = decode_state;
 
 inline uint16_t add16(uint16_t a, int b) { return static_cast<uint16_t>(a + b); }
 
+// The high byte is read first: reads of the I/O page can act ($FFEE before $FFEF).
 inline uint16_t read_word(uint16_t addr) {
-  return static_cast<uint16_t>(bus_read(addr) << 8 | bus_read(add16(addr, 1)));
+  const uint8_t high = bus_read(addr);
+  return static_cast<uint16_t>(high << 8 | bus_read(add16(addr, 1)));
 }
 
 inline void write_word(uint16_t addr, uint16_t value) {

@@ -122,3 +122,5 @@ bool mouse_detect() {
   }
   return joystick.mouse_ready;
 }
+
+void set_joystick_digital(bool digital) { joystick.joy_digital = digital; }
