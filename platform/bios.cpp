@@ -111,19 +111,26 @@ int serial_fd(int port) {
   return fd;
 }
 
-// A write the device did not take: it is busy (try again later) or it has
-// failed, and is closed so that the next call opens it afresh.
-bool device_failed() { return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR; }
+// A write the device did not take: it is busy (it may take the next one) or
+// it has failed.
+bool write_failed(ssize_t written) { return written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR; }
 
 constexpr uint8_t kPrinterMissing = kPrinterTimeout | kPrinterIoError;
 constexpr uint8_t kPrinterReady = kPrinterSelected | kPrinterNotBusy;
 
-uint8_t printer_status_of(int fd) {
+// A device that has failed (a USB printer unplugged) is closed, so that the
+// next call opens it afresh.
+uint8_t printer_failed(int port) {
+  close_port(bios_ports.parallel_fds[port]);
+  return kPrinterMissing;
+}
+
+uint8_t printer_status_of(int port, int fd) {
   int lines = 0;
   if (ioctl(fd, LPGETSTATUS, &lines) != 0) {
     // A device with no status lines (a file, a printer on a pipe) is ready.
     const bool no_status_lines = errno == ENOTTY || errno == EINVAL;
-    return no_status_lines ? kPrinterReady : kPrinterMissing;
+    return no_status_lines ? kPrinterReady : printer_failed(port);
   }
   // The status port's acknowledge and error lines are active low; the BIOS
   // turns them round, as it does here.
@@ -208,23 +215,21 @@ uint8_t bios_printer_init(int port) {
   const int fd = printer_fd(port);
   if (fd < 0) return kPrinterMissing;
   ioctl(fd, LPRESET);  // a USB printer or a file has no reset line: nothing to do
-  return printer_status_of(fd);
+  return printer_status_of(port, fd);
 }
 
 uint8_t bios_printer_write(int port, uint8_t byte) {
   const int fd = printer_fd(port);
   if (fd < 0) return kPrinterMissing;
-  if (write(fd, &byte, 1) == 1) return printer_status_of(fd);
-  if (device_failed()) {
-    close_port(bios_ports.parallel_fds[port]);
-    return kPrinterMissing;
-  }
-  return printer_status_of(fd) | kPrinterTimeout;
+  const ssize_t written = write(fd, &byte, 1);
+  if (written == 1) return printer_status_of(port, fd);
+  if (write_failed(written)) return printer_failed(port);
+  return printer_status_of(port, fd) | kPrinterTimeout;
 }
 
 uint8_t bios_printer_status(int port) {
   const int fd = printer_fd(port);
-  return fd < 0 ? kPrinterMissing : printer_status_of(fd);
+  return fd < 0 ? kPrinterMissing : printer_status_of(port, fd);
 }
 
 uint16_t bios_serial_init(int port, uint8_t parameters) {
@@ -236,9 +241,10 @@ uint16_t bios_serial_init(int port, uint8_t parameters) {
 uint16_t bios_serial_write(int port, uint8_t byte) {
   const int fd = serial_fd(port);
   if (fd < 0) return kSerialTimeout;
-  if (write(fd, &byte, 1) == 1) return serial_status_of(fd);
-  if (device_failed()) {
-    close_port(bios_ports.serial_fds[port]);
+  const ssize_t written = write(fd, &byte, 1);
+  if (written == 1) return serial_status_of(fd);
+  if (write_failed(written)) {
+    close_port(bios_ports.serial_fds[port]);  // a line that hung up is opened afresh next time
     return kSerialTimeout;
   }
   return serial_status_of(fd) | kSerialTimeout;

@@ -39,7 +39,8 @@
 //       TST  $FFEF       call: the results are in $FFE0-$FFE7
 //   The emulator writes all eight bytes back, in order, as stores of the
 //   program would be (a block over the screen shows on it). A block that runs
-//   past $FFEF reads its last bytes from the ROM ($BFF0-$BFFF).
+//   past $FFEF reads its last bytes from the ROM ($BFF0-$BFFF), and its
+//   results there are lost.
 //
 // SETTINGS
 //   Functions 2-7 and 10 report a setting and may change it. With bit 7 of A
@@ -58,14 +59,15 @@
 //      and block; the PC cursor changes at once while text is shown.
 //   3  Lower case. Returns A = 1 when codes 1-26 of the text screen show as
 //      lower-case letters, else 0. Set: bit 0 of A turns it on or off; with
-//      bit 1 of A also set the text screen is redrawn at once.
+//      bit 1 of A also set a text screen is redrawn at once (otherwise the
+//      change shows as characters are next drawn).
 //   4  Joystick type. Returns A = 1 for digital joysticks, 0 for analogue.
 //      Set: any A other than 0 makes them digital.
 //   5  Text colours. Returns X = four PC colours (0-15), one per hex digit:
 //      character and background of colour set 0, then character and
 //      background of colour set 1 (at first $0206: black on green, black on
 //      brown). Inverse characters swap the two. Set: the four digits are
-//      taken from X; with bit 0 of A set the text screen is redrawn at once.
+//      taken from X; with bit 0 of A set a text screen is redrawn at once.
 //   6  Graphics palette. Bit 0 of A chooses the four-colour palette (else
 //      two-colour), bit 1 colour set 1 (else 0). Each palette has six EGA
 //      colour values (bits 5-0 rgbRGB) p1-p6 that draw a pixel pair: p1 for
