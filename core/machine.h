@@ -10,6 +10,7 @@
 #include "hardware/io_page.h"
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
+#include "hardware/printer.h"
 #include "hardware/video_display.h"
 #include "media/dgn_loader.h"
 #include "media/virtual_cassette.h"
@@ -27,6 +28,7 @@ struct Machine {
   LoopState loop;           // main loop and debug monitor
   CartridgeInfo cartridge;  // cartridge loading
   VirtualCassette cassette; // virtual cassette
+  PrinterState printer;     // printer output
 };
 
 extern Machine machine;
@@ -44,6 +46,7 @@ inline JoystickState& joystick = machine.joystick;
 inline LoopState& loop = machine.loop;
 inline CartridgeInfo& cartridge_info = machine.cartridge;
 inline VirtualCassette& cassette = machine.cassette;
+inline PrinterState& printer = machine.printer;
 inline bool& trace_on = machine.loop.trace_on;
 inline uint32_t& cycle_count = machine.loop.cycle_count;
 inline bool& key_hook_active = machine.keyboard.key_hook_active;

@@ -140,3 +140,5 @@ void joystick_sample() {
 void joystick_field() {
   if (joystick.fields_since_button_read <= 1) ++joystick.fields_since_button_read;
 }
+
+void set_joystick_digital(bool digital) { joystick.joy_digital = digital; }

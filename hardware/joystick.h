@@ -30,3 +30,5 @@ void joystick_field();
 void buttons_update();
 // Whether a mouse driver is there; the first call resets it and sets its ranges.
 bool mouse_detect();
+// Digital joysticks read only their ends and middle; analogue ones the whole range.
+void set_joystick_digital(bool digital);

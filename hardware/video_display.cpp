@@ -366,3 +366,25 @@ void display_field() {
 }
 
 void display_sam_written() { display.fields_since_sam_write = 0; }
+
+void set_cursor_type(uint16_t type) {
+  display.cursor_type = type;
+  if (text_shown()) set_text_cursor_shape();
+}
+
+void set_lower_case_text(bool on) { display.lower_case_text = on; }
+
+void set_text_colours(const uint8_t (&foreground)[2], const uint8_t (&background)[2]) {
+  for (int css = 0; css < 2; ++css) {
+    display.text_foreground[css] = foreground[css];
+    display.text_background[css] = background[css];
+  }
+}
+
+void set_background_colours(const uint8_t (&colours)[2]) {
+  for (int css = 0; css < 2; ++css) display.background_colour[css] = colours[css];
+}
+
+void set_palette_row(int row, const uint8_t (&colours)[kPairColours]) {
+  for (int entry = 0; entry < kPairColours; ++entry) display.palette_table[row][entry] = colours[entry];
+}

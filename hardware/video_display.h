@@ -79,3 +79,16 @@ void redraw_screen();
 void render_byte(uint8_t value, uint16_t addr);
 // Moves the PC cursor to the emulated text cursor.
 void place_cursor();
+
+// Settings that the emulator service interface changes. Nothing is redrawn
+// here: the caller decides whether the screen shows the change at once
+// (redraw_screen, set_palette). The PC cursor shape is set at once while
+// text is shown.
+void set_cursor_type(uint16_t type);  // 0 none, 1 block, 2 underline
+void set_lower_case_text(bool on);
+// PC colours 0-15 of the text screen's characters and background, by colour set.
+void set_text_colours(const uint8_t (&foreground)[2], const uint8_t (&background)[2]);
+// EGA colour values: palette entry 0 by colour set, and a row of entries 1-6
+// (row = four colours x 2 + colour set).
+void set_background_colours(const uint8_t (&colours)[2]);
+void set_palette_row(int row, const uint8_t (&colours)[kPairColours]);

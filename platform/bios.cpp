@@ -9,8 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <thread>
+
+#include "platform/frontend.h"
 
 BiosPorts bios_ports;
 
@@ -19,6 +24,7 @@ namespace {
 struct BiosDevices {
   JoystickReading joystick;
   ClockSource clock = nullptr;
+  WaitSource wait = nullptr;
 };
 BiosDevices devices;
 
@@ -34,12 +40,17 @@ bool serial_port_present(int number) {
   return (type_file >> type) && type != 0;
 }
 
+// The parallel port driver's devices first, then the USB printer class's.
+constexpr const char* kParallelDeviceFamilies[] = {"/dev/lp", "/dev/usb/lp"};
+
 void probe_ports() {
   bios_ports.probed = true;
   bios_ports.parallel_count = 0;
-  for (int number = 0; number < kMaxParallelPorts; ++number) {
-    const std::string device = "/dev/lp" + std::to_string(number);
-    if (file_exists(device)) bios_ports.parallel_devices[bios_ports.parallel_count++] = device;
+  for (const char* family : kParallelDeviceFamilies) {
+    for (int number = 0; number < kMaxParallelPorts && bios_ports.parallel_count < kMaxParallelPorts; ++number) {
+      const std::string device = family + std::to_string(number);
+      if (file_exists(device)) bios_ports.parallel_devices[bios_ports.parallel_count++] = device;
+    }
   }
   bios_ports.serial_count = 0;
   for (int number = 0; number < kMaxSerialPorts; ++number) {
@@ -54,15 +65,14 @@ void probe_once() {
   if (!bios_ports.probed) probe_ports();
 }
 
+void close_port(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
 void close_ports() {
-  for (int& fd : bios_ports.parallel_fds) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-  for (int& fd : bios_ports.serial_fds) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  for (int& fd : bios_ports.parallel_fds) close_port(fd);
+  for (int& fd : bios_ports.serial_fds) close_port(fd);
 }
 
 // The open descriptor of a port, opened at its first use; -1 when the port
@@ -78,17 +88,50 @@ int printer_fd(int port) {
   return port_fd(port, bios_ports.parallel_count, bios_ports.parallel_devices, bios_ports.parallel_fds, O_WRONLY);
 }
 
+// A terminal line passes bytes unchanged (no newline translation, eight data
+// bits, no parity); its speed stays whatever it was until the port is
+// initialised. Not a terminal: nothing to set.
+void make_line_raw(int fd) {
+  termios line;
+  if (tcgetattr(fd, &line) != 0) return;
+  const speed_t input_speed = cfgetispeed(&line), output_speed = cfgetospeed(&line);
+  cfmakeraw(&line);
+  cfsetispeed(&line, input_speed);
+  cfsetospeed(&line, output_speed);
+  line.c_cflag |= CLOCAL | CREAD;
+  tcsetattr(fd, TCSANOW, &line);
+}
+
 int serial_fd(int port) {
   probe_once();
-  return port_fd(port, bios_ports.serial_count, bios_ports.serial_devices, bios_ports.serial_fds, O_RDWR | O_NOCTTY);
+  const bool opening = port >= 0 && port < bios_ports.serial_count && bios_ports.serial_fds[port] < 0;
+  const int fd =
+      port_fd(port, bios_ports.serial_count, bios_ports.serial_devices, bios_ports.serial_fds, O_RDWR | O_NOCTTY);
+  if (opening && fd >= 0) make_line_raw(fd);
+  return fd;
 }
+
+// A write the device did not take: it is busy (it may take the next one) or
+// it has failed.
+bool write_failed(ssize_t written) { return written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR; }
 
 constexpr uint8_t kPrinterMissing = kPrinterTimeout | kPrinterIoError;
 constexpr uint8_t kPrinterReady = kPrinterSelected | kPrinterNotBusy;
 
-uint8_t printer_status_of(int fd) {
+// A device that has failed (a USB printer unplugged) is closed, so that the
+// next call opens it afresh.
+uint8_t printer_failed(int port) {
+  close_port(bios_ports.parallel_fds[port]);
+  return kPrinterMissing;
+}
+
+uint8_t printer_status_of(int port, int fd) {
   int lines = 0;
-  if (ioctl(fd, LPGETSTATUS, &lines) != 0) return kPrinterReady;
+  if (ioctl(fd, LPGETSTATUS, &lines) != 0) {
+    // A device with no status lines (a file, a printer on a pipe) is ready.
+    const bool no_status_lines = errno == ENOTTY || errno == EINVAL;
+    return no_status_lines ? kPrinterReady : printer_failed(port);
+  }
   // The status port's acknowledge and error lines are active low; the BIOS
   // turns them round, as it does here.
   return static_cast<uint8_t>((lines & 0xF8) ^ 0x48);
@@ -128,6 +171,17 @@ uint16_t serial_status_of(int fd) {
 
 uint32_t system_clock() { return static_cast<uint32_t>(std::time(nullptr)); }
 
+// The screen is presented and input taken in while the time runs out.
+void system_wait(uint32_t milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPollInterval = std::chrono::milliseconds(20);
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < end) {
+    pc_poll();
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - Clock::now(), kPollInterval));
+  }
+}
+
 }  // namespace
 
 uint16_t bios_equipment_word() {
@@ -149,18 +203,33 @@ void bios_set_equipment(int parallel_ports, int serial_ports, bool game_adapter)
   bios_ports.game_adapter = game_adapter;
 }
 
-uint8_t bios_printer_init(int port) { return bios_printer_status(port); }
+void bios_set_port_device(PortKind kind, int port, const std::string& device) {
+  probe_once();
+  const bool parallel = kind == PortKind::Parallel;
+  if (port < 0 || port >= (parallel ? kMaxParallelPorts : kMaxSerialPorts)) return;
+  close_port(parallel ? bios_ports.parallel_fds[port] : bios_ports.serial_fds[port]);
+  (parallel ? bios_ports.parallel_devices : bios_ports.serial_devices)[port] = device;
+}
+
+uint8_t bios_printer_init(int port) {
+  const int fd = printer_fd(port);
+  if (fd < 0) return kPrinterMissing;
+  ioctl(fd, LPRESET);  // a USB printer or a file has no reset line: nothing to do
+  return printer_status_of(port, fd);
+}
 
 uint8_t bios_printer_write(int port, uint8_t byte) {
   const int fd = printer_fd(port);
   if (fd < 0) return kPrinterMissing;
-  if (write(fd, &byte, 1) != 1) return printer_status_of(fd) | kPrinterTimeout;
-  return printer_status_of(fd);
+  const ssize_t written = write(fd, &byte, 1);
+  if (written == 1) return printer_status_of(port, fd);
+  if (write_failed(written)) return printer_failed(port);
+  return printer_status_of(port, fd) | kPrinterTimeout;
 }
 
 uint8_t bios_printer_status(int port) {
   const int fd = printer_fd(port);
-  return fd < 0 ? kPrinterMissing : printer_status_of(fd);
+  return fd < 0 ? kPrinterMissing : printer_status_of(port, fd);
 }
 
 uint16_t bios_serial_init(int port, uint8_t parameters) {
@@ -172,8 +241,13 @@ uint16_t bios_serial_init(int port, uint8_t parameters) {
 uint16_t bios_serial_write(int port, uint8_t byte) {
   const int fd = serial_fd(port);
   if (fd < 0) return kSerialTimeout;
-  if (write(fd, &byte, 1) != 1) return serial_status_of(fd) | kSerialTimeout;
-  return serial_status_of(fd);
+  const ssize_t written = write(fd, &byte, 1);
+  if (written == 1) return serial_status_of(fd);
+  if (write_failed(written)) {
+    close_port(bios_ports.serial_fds[port]);  // a line that hung up is opened afresh next time
+    return kSerialTimeout;
+  }
+  return serial_status_of(fd) | kSerialTimeout;
 }
 
 uint16_t bios_serial_status(int port) {
@@ -190,6 +264,10 @@ uint8_t bios_joystick_buttons() { return static_cast<uint8_t>((~devices.joystick
 uint32_t bios_clock_seconds() { return devices.clock ? devices.clock() : system_clock(); }
 
 void bios_set_clock_source(ClockSource source) { devices.clock = source; }
+
+void bios_wait(uint32_t milliseconds) { (devices.wait ? devices.wait : system_wait)(milliseconds); }
+
+void bios_set_wait_source(WaitSource source) { devices.wait = source; }
 
 void bios_reset() {
   close_ports();

@@ -13,8 +13,9 @@ void bios_set_equipment(int parallel_ports, int serial_ports, bool game_adapter)
 // The ports the BIOS found, numbered as its port tables number them: the
 // first port found is LPT1 (port 0) or COM1 (port 0). Until something sets
 // them, they are probed from the Linux machine at the first use: parallel
-// ports /dev/lp0-2 that exist, serial ports /dev/ttyS0-3 that the kernel
-// found a UART for, a game adapter when /dev/input/js0 exists.
+// ports /dev/lp0-2 and then USB printers /dev/usb/lp0-2 that exist (the
+// first three found), serial ports /dev/ttyS0-3 that the kernel found a UART
+// for, a game adapter when /dev/input/js0 exists.
 constexpr int kMaxParallelPorts = 3;
 constexpr int kMaxSerialPorts = 4;
 struct BiosPorts {
@@ -28,6 +29,12 @@ struct BiosPorts {
   int serial_fds[kMaxSerialPorts] = {-1, -1, -1, -1};
 };
 extern BiosPorts bios_ports;
+
+// Puts another device behind a port that the probe or bios_set_equipment
+// gave (tests stand a file or a pseudo-terminal in for the PC's port); the
+// port's open device is closed first. Ports out of range are ignored.
+enum class PortKind : uint8_t { Parallel, Serial };
+void bios_set_port_device(PortKind kind, int port, const std::string& device);
 
 // Keyboard services, as a PC BIOS gives them for a US keyboard. A key word
 // holds the character in its low byte and the scan code in its high byte;
@@ -68,8 +75,12 @@ constexpr int kKeyBufferWords = 15;
 // Printer service on port 0-2 (LPT1-3). Each returns the printer status:
 // bit 0 time-out, 3 I/O error, 4 selected, 5 out of paper, 6 acknowledge,
 // 7 not busy. A port that is missing or cannot be opened reports time-out and
-// I/O error; a device that cannot report its status counts as selected and
-// not busy while it takes bytes.
+// I/O error (and nothing else); a device that cannot report its status counts
+// as selected and not busy while it takes bytes. Writes never wait: a
+// printer that does not take the byte at once reports time-out. A device
+// that fails (a USB printer unplugged) is closed and opened again at the
+// next call. Initialising pulses the printer's reset line where the device
+// has one.
 constexpr uint8_t kPrinterTimeout = 0x01;
 constexpr uint8_t kPrinterIoError = 0x08;
 constexpr uint8_t kPrinterSelected = 0x10;
@@ -85,7 +96,10 @@ uint8_t bios_printer_status(int port);
 // high byte (bit 15 time-out, 14 transmitter empty, 13 holding register
 // empty, 8 data ready) and the modem status in the low byte (bit 7 carrier
 // detect, 6 ring, 5 data set ready, 4 clear to send). A port that is missing
-// or fails reports time-out.
+// or fails reports time-out. A serial device is switched to raw 8-bit
+// transfer when it is first opened (it keeps its speed until initialised), so
+// bytes go out unchanged; writes never wait: a line that does not take the
+// byte at once reports time-out.
 constexpr uint16_t kSerialTimeout = 0x8000;
 uint16_t bios_serial_init(int port, uint8_t parameters);
 uint16_t bios_serial_write(int port, uint8_t byte);
@@ -108,6 +122,14 @@ using ClockSource = uint32_t (*)();
 uint32_t bios_clock_seconds();
 void bios_set_clock_source(ClockSource source);
 
+// The BIOS wait service: returns after the given time, keeping the PC's
+// screen and input alive meanwhile. Tests may put a wait of their own in
+// place (nullptr puts the real one back), one that moves a faked clock on.
+using WaitSource = void (*)(uint32_t milliseconds);
+void bios_wait(uint32_t milliseconds);
+void bios_set_wait_source(WaitSource source);
+
 // Back to power-on: empty key buffer, shift flags clear, ports closed and
-// probed again at the next use, joystick axes 0 with no button, the system clock.
+// probed again at the next use, joystick axes 0 with no button, the system
+// clock and wait.
 void bios_reset();

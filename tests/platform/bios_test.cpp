@@ -1,7 +1,11 @@
 #include "platform/bios.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "support/test_support.h"
@@ -84,6 +88,66 @@ TEST_F(Bios, ClockComesFromTheSystemUnlessATestSetsOne) {
   EXPECT_LE(bios_clock_seconds() - now, 1u);
   bios_set_clock_source([] { return uint32_t{42}; });
   EXPECT_EQ(bios_clock_seconds(), 42u);
+}
+
+TEST_F(Bios, WaitTakesItsTimeUnlessATestSetsAWaitOfItsOwn) {
+  const auto before = std::chrono::steady_clock::now();
+  bios_wait(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+  static uint32_t waited = 0;
+  bios_set_wait_source([](uint32_t milliseconds) { waited += milliseconds; });
+  bios_wait(5000);
+  EXPECT_EQ(waited, 5000u);
+}
+
+TEST_F(Bios, APortMovedToAnotherDeviceLeavesTheFirstOne) {
+  ScratchDirectory scratch;
+  bios_set_equipment(1, 0, false);
+  write_file("first", {});
+  write_file("second", {});
+  bios_set_port_device(PortKind::Parallel, 0, "first");
+  EXPECT_EQ(bios_printer_init(0), kPrinterSelected | kPrinterNotBusy) << "no reset line: still ready";
+  bios_printer_write(0, '1');
+  bios_set_port_device(PortKind::Parallel, 0, "second");
+  bios_printer_write(0, '2');
+  bios_reset();
+  EXPECT_EQ(read_file("first"), (std::vector<uint8_t>{'1'}));
+  EXPECT_EQ(read_file("second"), (std::vector<uint8_t>{'2'}));
+}
+
+// A serial line as Linux leaves it turns a line feed into CR LF; the BIOS
+// port sends bytes as they are, at the speed the line already has.
+TEST_F(Bios, ASerialLineSendsBytesUnchangedAtItsOwnSpeedUntilInitialised) {
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(controller, 0);
+  ASSERT_EQ(grantpt(controller), 0);
+  ASSERT_EQ(unlockpt(controller), 0);
+  const std::string line_name = ptsname(controller);
+  const int line = open(line_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(line, 0);
+  termios settings;
+  ASSERT_EQ(tcgetattr(line, &settings), 0);
+  settings.c_oflag |= OPOST | ONLCR;
+  cfsetospeed(&settings, B1200);
+  ASSERT_EQ(tcsetattr(line, TCSANOW, &settings), 0);
+
+  bios_set_equipment(0, 1, false);
+  bios_set_port_device(PortKind::Serial, 0, line_name);
+  EXPECT_FALSE(bios_serial_write(0, '\n') & kSerialTimeout);
+  EXPECT_FALSE(bios_serial_write(0, 0xFF) & kSerialTimeout);
+  uint8_t received[8] = {};
+  EXPECT_EQ(read(controller, received, sizeof received), 2);
+  EXPECT_EQ(received[0], '\n');
+  EXPECT_EQ(received[1], 0xFF);
+  ASSERT_EQ(tcgetattr(line, &settings), 0);
+  EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B1200));
+
+  EXPECT_FALSE(bios_serial_init(0, 0xC3) & kSerialTimeout);  // 4800 baud, eight bits
+  ASSERT_EQ(tcgetattr(line, &settings), 0);
+  EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B4800));
+  bios_reset();
+  close(line);
+  close(controller);
 }
 
 }  // namespace
