@@ -79,3 +79,8 @@ void redraw_screen();
 void render_byte(uint8_t value, uint16_t addr);
 // Moves the PC cursor to the emulated text cursor.
 void place_cursor();
+// The user interface's own PC screens: leaving closes any graphics mode so
+// that a text page can be drawn; returning sets up the emulated display
+// afresh in the mode it had and draws it in full.
+void display_leave();
+void display_return();

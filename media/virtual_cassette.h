@@ -2,8 +2,13 @@
 #pragma once
 #include <cstdint>
 
+enum class CassetteMode : uint8_t { Closed, Reading, Writing };
+
 struct VirtualCassette {
   uint8_t tape_name[8] = {};
+  CassetteMode mode = CassetteMode::Closed;
+  bool failed = false;
+  char last_dos_name[13] = "None";
 };
 
 // The ROM's cassette routines, done here on the processor's registers:
