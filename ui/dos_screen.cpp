@@ -1,5 +1,6 @@
 #include "ui/dos_screen.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>

@@ -98,13 +98,17 @@ void print_help_column(const TextWindow& column, const HelpLine (&lines)[N]) {
 
 const char* yes_no(bool value, const char* yes, const char* no) { return value ? yes : no; }
 
+// By machine, then by memory map: map 1 is the all-RAM map, which the
+// Dragon 32 does not have.
+constexpr const char* kMachineNames[][2] = {
+    {"Dragon 32", "Dragon 32"},
+    {"Dragon 64 (Map 0)", "Dragon 64 (Map 1)"},
+    {"Tandy CoCo (Map 0)", "Tandy CoCo (Map 1)"},
+};
+static_assert(std::size(kMachineNames) == static_cast<size_t>(Architecture::TandyCoCo) + 1);
+
 const char* machine_and_map() {
-  switch (bus.architecture) {
-    case Architecture::Dragon32: return "Dragon 32";
-    case Architecture::Dragon64: return bus.map_type == 1 ? "Dragon 64 (Map 1)" : "Dragon 64 (Map 0)";
-    case Architecture::TandyCoCo: return bus.map_type == 1 ? "Tandy CoCo (Map 1)" : "Tandy CoCo (Map 0)";
-  }
-  return "";
+  return kMachineNames[static_cast<int>(bus.architecture)][bus.map_type == 1 ? 1 : 0];
 }
 
 const char* second_rom_state() {

@@ -327,28 +327,54 @@ void write_shell(const char* path, const char* body) {
   chmod(path, 0755);
 }
 
+// A pseudo-terminal for the life of the object: user_side() is a terminal
+// that a shell can be given as its standard input.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : controller_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (controller_ >= 0 && grantpt(controller_) == 0 && unlockpt(controller_) == 0)
+      user_side_ = open(ptsname(controller_), O_RDWR | O_NOCTTY);
+  }
+  ~PseudoTerminal() {
+    if (user_side_ >= 0) close(user_side_);
+    if (controller_ >= 0) close(controller_);
+  }
+  int user_side() const { return user_side_; }
+
+ private:
+  int controller_;
+  int user_side_ = -1;
+};
+
 TEST_F(Screens, ShellRunsInTheTerminalAndComesBack) {
   write_shell("shell.sh", "pwd > marker\nsleep 0.3\n");
   ShellVariable shell((scratch.path() / "shell.sh").string());
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  const int user_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  ASSERT_GE(user_side, 0);
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.user_side(), 0);
   show_text();
   const PcScreen before = pc_screen;
   {
-    StandardInput input(user_side);
+    StandardInput input(terminal.user_side());
     keys("{wait 2}{screen shell}");
     dos_screen(kDosShell);
   }
-  close(user_side);
-  close(terminal);
   // The shell ran in the emulator's directory while the PC screen said how to come back.
   EXPECT_EQ(read_text("marker"), std::filesystem::current_path().string() + "\n");
   EXPECT_EQ(dump_row("shell", 2), std::string("Type EXIT to return to ORVELLE.") + std::string(49, ' '));
   EXPECT_EQ(std::memcmp(pc_screen.cells, before.cells, sizeof before.cells), 0);
+}
+
+TEST_F(Screens, AShellThatCannotStartIsReported) {
+  ShellVariable shell((scratch.path() / "no-such-shell").string());
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.user_side(), 0);
+  {
+    StandardInput input(terminal.user_side());
+    keys("{wait 2}{screen no_shell}{Enter}");
+    dos_screen(kDosShell);
+  }
+  EXPECT_EQ(dump_row("no_shell", 4).find("The shell could not be started."), 0u) << dump_row("no_shell", 4);
+  EXPECT_EQ(pc_screen.text_columns, 40);
 }
 
 TEST_F(Screens, ShellWithoutATerminalSaysSoAndComesBack) {
