@@ -136,6 +136,7 @@ bool parse_build(const char*&) {
 }
 
 bool parse_manual(const char*&) {
+  frontend_start();  // the manual is read on the PC screen, before the emulation starts
   view_manual();
   pc_exit(0);
 }

@@ -356,6 +356,17 @@ void select_window(const TextWindow& window) {
 
 bool text_shown() { return display.shown_mode < 0; }
 
+void display_leave() {
+  if (!text_shown()) graphics_close();
+}
+
+void display_return() {
+  display.wanted_mode = display.shown_mode;
+  display.shown_mode = kNothingShown;  // matches no mode: the set-up starts afresh
+  text_screen_init();
+  display_init(true);
+}
+
 void display_field() {
   if (display.fields_since_sam_write > 2) {
     display.fields_since_sam_write = 0;

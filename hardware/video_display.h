@@ -92,3 +92,9 @@ void set_text_colours(const uint8_t (&foreground)[2], const uint8_t (&background
 // (row = four colours x 2 + colour set).
 void set_background_colours(const uint8_t (&colours)[2]);
 void set_palette_row(int row, const uint8_t (&colours)[kPairColours]);
+
+// The user interface's own PC screens: leaving closes any graphics mode so
+// that a text page can be drawn; returning sets up the emulated display
+// afresh in the mode it had and draws it in full.
+void display_leave();
+void display_return();

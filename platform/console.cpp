@@ -96,6 +96,7 @@ void console_set_attribute(uint8_t attribute) { state.attribute = attribute; }
 uint8_t console_attribute() { return state.attribute; }
 void console_set_cursor_shape(CursorShape shape) { pc_screen.cursor_shape = shape; }
 void console_set_line_wrap(LineWrap wrap) { state.wrap = wrap; }
+LineWrap console_line_wrap() { return state.wrap; }
 
 void console_put_char(char c) {
   switch (c) {
@@ -108,6 +109,8 @@ void console_put_char(char c) {
     default: write_cell(c);
   }
 }
+
+void console_put_glyph(uint8_t character) { write_cell(static_cast<char>(character)); }
 
 void console_print(const char* format, ...) {
   char text[512];

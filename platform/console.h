@@ -25,11 +25,15 @@ void console_set_cursor_shape(CursorShape shape);
 // next row (scrolling at the bottom), or to the start of the same row.
 enum class LineWrap : uint8_t { NextRow, SameRow };
 void console_set_line_wrap(LineWrap wrap);
+LineWrap console_line_wrap();
 
 // Character output: "\r" to the window's left edge, "\n" down one row
 // (scrolling the window at its bottom), "\b" left one column, "\a" rings the
 // bell (nothing), anything else is written at the cursor.
 void console_put_char(char c);
+// Writes the character's own glyph at the cursor, control codes included
+// (a text viewer shows a file's bytes as they are).
+void console_put_glyph(uint8_t character);
 void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_insert_line();  // inserts a blank row at the cursor row, the rest of the window moves down
 

@@ -1,7 +1,9 @@
 // DOS file access on a Linux file system.
 #pragma once
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Opens a file by its DOS path. Backslashes separate directories, and each
 // component is matched against what exists on disk without regard to case;
@@ -39,3 +41,29 @@ bool dos_remove(const char* dos_path);
 // -1 when it could not be run or did not exit normally. The caller builds the
 // command line: text from outside must be quoted before it goes in.
 int dos_run_command(const char* command_line);
+
+// A file found in a directory, as a directory listing shows it.
+struct DosFileEntry {
+  std::string name;  // as it is spelled on disk
+  uint64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970, UTC
+};
+
+// The regular files of a directory (named by its DOS path, matched without
+// regard to case) whose names end in extension (".CAS"), also compared
+// without regard to case; sorted by name without regard to case. Returns
+// false when the directory does not exist or cannot be read.
+bool dos_find_files(const char* dos_directory, const char* extension, std::vector<DosFileEntry>& files);
+
+// How a nested shell went.
+enum class ShellOutcome : uint8_t { Ran, NoTerminal, CouldNotStart };
+
+// Runs the user's shell ($SHELL, else /bin/sh) in the terminal the program
+// was started from, in the current directory, and returns when the user
+// leaves it. The frontend is polled meanwhile, so a window stays drawn.
+// Without a terminal on standard input nothing is started (NoTerminal); a
+// shell that the terminal stops (the program runs in the background) is
+// ended and reported the same way, so the program never hangs on it.
+ShellOutcome dos_run_shell();
+// Whether there is a terminal on standard input for a shell to run in.
+bool dos_shell_terminal();

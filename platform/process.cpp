@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 ExitHook exit_hook = nullptr;
@@ -13,4 +14,10 @@ void pc_exit(int status) {
   std::fflush(stdout);
   if (exit_hook) exit_hook(status);
   std::exit(status);
+}
+
+std::string pc_program_directory() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.parent_path().string();
 }

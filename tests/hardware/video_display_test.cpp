@@ -318,10 +318,9 @@ TEST_F(VideoDisplayTest, RebuildAfterTheScreenWasUsedElsewhere) {
   show(0xF0, 6, 0x0600);
   bus.address_space[0x0600] = 0xFF;
   // A help screen takes over the PC screen, then hands it back.
-  display.wanted_mode = display.shown_mode;
-  display.shown_mode = kNothingShown;
-  text_screen_init();
-  display_init(true);
+  display_leave();
+  console_text_mode(80);
+  display_return();
   EXPECT_EQ(display.shown_mode, 14);
   EXPECT_EQ(pc_screen.kind, ScreenKind::Graphics);
   EXPECT_EQ(pixels(0, 0, 16), std::vector<int>(16, 6));

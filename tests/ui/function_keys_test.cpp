@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "hardware/keyboard_fixture.h"
 #include "platform/pc_screen.h"
@@ -159,10 +161,15 @@ TEST_F(FunctionKeys, PollActsOnTheKeysHeldWithTheModifierOrder) {
       {"{Ctrl+F9}", kPollNothing, [] { return keyboard.key_state[0x43] == 0; }},
       {"{F10}", kPollExit, [] { return true; }},
       {"{Ctrl+F10}", kPollExit, [] { return true; }},
-      {"{Alt+F10}", kPollNothing, [] { return true; }},
+      // The shell: a key answers the screen that says there is no terminal.
+      {"{Alt+F10}{wait 8}{Enter}", kPollNothing, [] { return true; }},
       {"{Ctrl+B}", kPollMonitor, [] { return keyboard.key_state[0x1D] == 0; }},
       {"{Ctrl+O}", kPollTrace, [] { return keyboard.key_state[0x1D] == 0; }},
   };
+  // Run from a terminal, the shell key starts $SHELL: one that ends at once.
+  const char* user_shell = std::getenv("SHELL");
+  const std::string saved_shell = user_shell ? user_shell : "";
+  setenv("SHELL", "/bin/true", 1);
   for (const PollCase& c : cases) {
     renew();
     enter_hardware_mode();
@@ -177,6 +184,10 @@ TEST_F(FunctionKeys, PollActsOnTheKeysHeldWithTheModifierOrder) {
       for (int key = 0x3B; key <= 0x42; ++key) EXPECT_EQ(keyboard.key_state[key], 0) << c.script;
     }
   }
+  if (user_shell)
+    setenv("SHELL", saved_shell.c_str(), 1);
+  else
+    unsetenv("SHELL");
 }
 
 TEST_F(FunctionKeys, CtrlHeldAloneDoesNothing) {
