@@ -5,7 +5,8 @@
 
 namespace {
 ExitHook exit_hook = nullptr;
-}
+StopHandler stop_handler = nullptr;
+}  // namespace
 
 void pc_set_exit_hook(ExitHook hook) { exit_hook = hook; }
 
@@ -13,4 +14,11 @@ void pc_exit(int status) {
   std::fflush(stdout);
   if (exit_hook) exit_hook(status);
   std::exit(status);
+}
+
+void pc_set_stop_handler(StopHandler handler) { stop_handler = handler; }
+
+void pc_stop_run() {
+  if (stop_handler) stop_handler();
+  pc_exit(0);
 }

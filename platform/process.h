@@ -6,3 +6,10 @@ using ExitHook = void (*)(int status);
 
 [[noreturn]] void pc_exit(int status);
 void pc_set_exit_hook(ExitHook hook);
+
+// A run the platform itself ends (the headless frontend's field limit) ends
+// through the program's own exit path, installed here; without one the
+// process exits with status 0. The handler does not return.
+using StopHandler = void (*)();
+void pc_set_stop_handler(StopHandler handler);
+[[noreturn]] void pc_stop_run();
