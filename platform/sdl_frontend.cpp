@@ -306,7 +306,7 @@ void show_title_message(const std::string& message) {
 }
 
 void restore_title_when_due() {
-  if (sdl.title_back_at == 0 || SDL_TICKS_PASSED(SDL_GetTicks(), sdl.title_back_at) == SDL_FALSE) return;
+  if (sdl.title_back_at == 0 || !SDL_TICKS_PASSED(SDL_GetTicks(), sdl.title_back_at)) return;
   SDL_SetWindowTitle(sdl.window, kTitle);
   sdl.title_back_at = 0;
 }
