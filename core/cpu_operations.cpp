@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint8_t kWholeRegisterSet = 0xFF;
+constexpr uint8_t kFastInterruptRegisters = 0x81;  // PC and CC
 constexpr uint8_t kPullCc = 0x01;
 constexpr uint8_t kPullAllButCc = 0xFE;
 constexpr uint8_t kPullPc = 0x80;
@@ -573,6 +574,18 @@ void cpu_irq() {
   push_registers();
   cpu.i = 1;
   cpu.pc = read_word(kIrqVector);
+}
+
+// The fast interrupt stacks only PC and CC, with E clear so that RTI pulls just those.
+void cpu_firq() {
+  cpu.e = 0;
+  ds.selector = SEL_S;
+  select_operand();
+  ds.operand1 = kFastInterruptRegisters;
+  push_registers();
+  cpu.f = 1;
+  cpu.i = 1;
+  cpu.pc = read_word(kFirqVector);
 }
 
 const OperationHandler operation_handlers[kOperationCount] = {

@@ -16,3 +16,7 @@ void pull_registers();
 // Accepts the field interrupt: stacks every register with E = 1, sets I and
 // jumps through the IRQ vector at $FFF8.
 void cpu_irq();
+
+// Accepts the cartridge's fast interrupt: stacks PC and CC with E = 0, sets F
+// and I and jumps through the FIRQ vector at $FFF6.
+void cpu_firq();

@@ -1,6 +1,7 @@
 #include "core/fatal_error.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/address_space.h"
 #include "core/cpu_state.h"
@@ -21,9 +22,18 @@ void restore_text_screen() {
   console_set_attribute(3);
 }
 
+// The exits a run is meant to end with; every other message reports a failure.
+constexpr const char* kChosenExits[] = {"Break", "Return To DOS Service"};
+
+bool is_chosen_exit(const char* message) {
+  for (const char* chosen : kChosenExits)
+    if (std::strcmp(message, chosen) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
-void fatal_error(const char* message, bool show_pc) {
+void fatal_error(const char* message, bool show_pc, const char* advice) {
   cassette_close(true);
   printer_close_file();
   bus.address_space.reset();
@@ -41,6 +51,12 @@ void fatal_error(const char* message, bool show_pc) {
 
   // The PC screen goes with the window; the terminal keeps the last word.
   frontend_stop();
-  std::printf("%s\n", line);
-  pc_exit(0);
+  if (is_chosen_exit(message)) {
+    std::printf("%s\n", line);
+    pc_exit(0);
+  }
+  std::fflush(stdout);  // what the run printed comes before its failure
+  std::fprintf(stderr, "%s\n", line);
+  if (advice) std::fprintf(stderr, "%s\n", advice);
+  pc_exit(1);
 }

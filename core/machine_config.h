@@ -33,5 +33,6 @@ struct EmulatorOptions {
   uint16_t serial_params = 0x00A0;
   bool printer_to_file = false;
   std::string cartridge_name = "cartrige";
+  bool cartridge_named = false;  // the command line named the cartridge
 };
 

@@ -192,11 +192,17 @@ void raise_field_sync() {
   if ((control & 0x01) && !cpu.i) cpu_irq();
 }
 
+// A cartridge's CART line asks for FIRQ, which the ROM answers by jumping into the cartridge.
+void raise_cartridge_line() {
+  if (io_cartridge_line() && !cpu.f) cpu_firq();
+}
+
 void field_interrupt_point() {
   advance_field_counters();
   const uint32_t field_cycles = cycle_count;
   cycle_count = 0;  // cycles beyond the field are dropped
   raise_field_sync();
+  if (cartridge_info.present) raise_cartridge_line();
   pc_field(field_cycles);
 }
 

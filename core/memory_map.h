@@ -55,6 +55,7 @@ constexpr uint16_t kVectorArea = 0xFFF0;
 constexpr uint16_t kRomMirrorOffset = 0x4000;
 constexpr uint16_t kSwi3Vector = 0xFFF2;
 constexpr uint16_t kSwi2Vector = 0xFFF4;
+constexpr uint16_t kFirqVector = 0xFFF6;
 constexpr uint16_t kIrqVector = 0xFFF8;
 constexpr uint16_t kSwiVector = 0xFFFA;
 constexpr uint16_t kResetVector = 0xFFFE;

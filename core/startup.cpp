@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/address_space.h"
 #include "core/fatal_error.h"
@@ -258,7 +260,10 @@ OptionParser find_option(char letter) {
 bool starts_option(char c) { return c == '/' || c == '-'; }
 
 // The cartridge name is the text up to its first full stop.
-void set_cartridge_name(const char* text) { options.cartridge_name.assign(text, std::strcspn(text, ".")); }
+void set_cartridge_name(const char* text) {
+  options.cartridge_name.assign(text, std::strcspn(text, "."));
+  options.cartridge_named = true;
+}
 
 void parse_argument(const char* argument) {
   const char* rest = argument;
@@ -281,6 +286,20 @@ std::unique_ptr<uint8_t[]> allocate_block(uint32_t size, const char* failure_mes
   return block;
 }
 
+// Where the images were looked for, in the words of the terminal.
+std::string search_places() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return std::string("in ") + kImageDirectory + "/ and in " + (error ? "the current directory" : here.string()) +
+         " (letter case ignored)";
+}
+
+// The terminal line after a ROM image was not found: which files, where, and where to read more.
+std::string rom_search_advice(const std::string& files) {
+  return "orvelle: looked for " + files + " " + search_places() +
+         "; each is a 16 KB ROM dump or a program file, see \"ROM images\" in README.md";
+}
+
 Architecture identify_rom() {
   const uint8_t id = bus.address_space[kIdentificationByte];
   for (const MachineProfile& profile : kMachineProfiles)
@@ -288,16 +307,23 @@ Architecture identify_rom() {
   fatal_error("ROM File Appears To Be Corrupt", false);
 }
 
-void load_rom_images() {
-  if (!load_dgn_image("dragrom", DgnLoadMode::Rom) && !load_dgn_image("tandyrom", DgnLoadMode::Rom))
-    fatal_error("Cannot Find ROM File", false);
+// Returns the name of the image that holds the machine's ROM now.
+const char* load_rom_images() {
+  const char* loaded = "dragrom";
+  if (!load_dgn_image(loaded, DgnLoadMode::Rom)) {
+    loaded = "tandyrom";
+    if (!load_dgn_image(loaded, DgnLoadMode::Rom))
+      fatal_error("Cannot Find ROM File", false, rom_search_advice("dragrom.dgn, then tandyrom.dgn,").c_str());
+  }
   bus.architecture = identify_rom();
   const uint8_t requested = options.requested_architecture;
-  if (requested == kNoArchitecture || requested == static_cast<uint8_t>(bus.architecture)) return;
+  if (requested == kNoArchitecture || requested == static_cast<uint8_t>(bus.architecture)) return loaded;
   const MachineProfile& wanted = machine_profile(static_cast<Architecture>(requested));
-  if (!load_dgn_image(wanted.rom_file, DgnLoadMode::Rom)) fatal_error(wanted.rom_read_error, false);
+  if (!load_dgn_image(wanted.rom_file, DgnLoadMode::Rom))
+    fatal_error(wanted.rom_read_error, false, rom_search_advice(std::string(wanted.rom_file) + ".dgn").c_str());
   bus.architecture = identify_rom();
   if (static_cast<uint8_t>(bus.architecture) != requested) fatal_error("ROM File Does Not Agree With Filename", false);
+  return wanted.rom_file;
 }
 
 void allocate_address_space() {
@@ -305,22 +331,31 @@ void allocate_address_space() {
   if (options.wipe_memory) std::memset(bus.address_space.get(), 0, kIoPage);
 }
 
-void allocate_upper_memory() {
+// Without "d64rom2", a 32 KB dump of both ROMs supplies the second.
+void allocate_upper_memory(const char* main_rom) {
   if (!machine_profile().has_upper_ram) return;
   bus.upper_ram = allocate_block(kUpperRamSize, "Cannot Allocate Upper 32K RAM");
   if (!machine_profile().has_second_rom) return;
   bus.second_rom = allocate_block(kSecondRomSize, "Cannot Allocate Memory For Second ROM");
-  second_rom_loaded = load_dgn_image("d64rom2", DgnLoadMode::SecondRom);
+  second_rom_loaded =
+      load_dgn_image("d64rom2", DgnLoadMode::SecondRom) || load_dgn_image(main_rom, DgnLoadMode::SecondRomOfPair);
   if (second_rom_loaded) {
     bus.second_rom[0x3FF0] = '6';
     bus.second_rom[0x3FF1] = '4';
   }
 }
 
+// A missing cartridge is no error, but one the user named is worth a word.
 void load_cartridge() {
   if (load_dgn_image(options.cartridge_name.c_str(), DgnLoadMode::Cartridge)) return;
   cartridge_info = CartridgeInfo{};  // "None", $C000-$C000
+  if (!options.cartridge_named) return;
+  std::fprintf(stderr, "orvelle: no cartridge: found no program file %s.dgn %s; running without one\n",
+               options.cartridge_name.c_str(), search_places().c_str());
 }
+
+// The headless frontend's field limit ends a run as the exit key does.
+void end_run_at_limit() { fatal_error("Break", true); }
 
 // The emulator service interface's pointer and signature bytes.
 void write_service_bytes() {
@@ -336,11 +371,11 @@ void startup(int argc, char** argv) {
   if (argc > 0) program_path = argv[0];
   read_equipment();
   for (int k = 1; k < argc; ++k) parse_argument(argv[k]);
+  pc_set_stop_handler(end_run_at_limit);
   frontend_start();
   text_screen_init();
   allocate_address_space();
-  load_rom_images();
-  allocate_upper_memory();
+  allocate_upper_memory(load_rom_images());
   load_cartridge();
   if (options.keyboard_mode == kHardwareMappedKeyboard) install_key_hook();
   // The last cell of the emulated text screen must not scroll the window.

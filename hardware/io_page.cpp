@@ -14,6 +14,9 @@ namespace {
 
 constexpr uint8_t kUnmappedRead = 0x7E;
 constexpr uint8_t kBiosShiftAndCaps = 0x43;
+// In a PIA control register: the flag of the C1 input and its interrupt enable.
+constexpr uint8_t kInterruptFlag = 0x80;
+constexpr uint8_t kInterruptEnable = 0x01;
 
 uint8_t* image() { return bus.address_space.get(); }
 
@@ -78,7 +81,10 @@ uint8_t read_pia(uint16_t addr) {
   addr = fold_pia_address(addr);
   if (is_pia_data_port(addr) && direction_register_selected(addr)) return image()[addr + kDirectionSlotOffset];
   if (addr == kPia0DataA) return read_keyboard_port();
-  if (addr == kPia1DataB) return read_printer_port();
+  if (addr == kPia1DataB) {
+    image()[kPia1ControlB] &= ~kInterruptFlag;  // the PIA clears CB1's flag on a data read
+    return read_printer_port();
+  }
   return image()[addr];
 }
 
@@ -120,6 +126,11 @@ void write_pia_data(uint16_t addr, uint8_t value) {
 }
 
 }  // namespace
+
+bool io_cartridge_line() {
+  image()[kPia1ControlB] |= kInterruptFlag;
+  return image()[kPia1ControlB] & kInterruptEnable;
+}
 
 void io_install_service(ServiceHandler handler) { service_handler = handler ? handler : unsigned_service_call; }
 

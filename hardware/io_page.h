@@ -16,5 +16,11 @@ struct SamState {
 using ServiceHandler = uint8_t (*)(bool register_mode);
 void io_install_service(ServiceHandler handler);
 
+// A plugged-in cartridge ties its CART line to a clock, so CB1 of PIA 1 sees
+// edges all the time: sets the CB1 flag (bit 7 of $FF23) and returns whether
+// the PIA passes it on as the processor's FIRQ (bit 0 of $FF23). Reading
+// $FF22 clears the flag.
+bool io_cartridge_line();
+
 uint8_t io_read(uint16_t addr);
 void io_write(uint16_t addr, uint8_t value);

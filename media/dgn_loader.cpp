@@ -18,7 +18,7 @@ constexpr uint16_t kRomBase = 0x8000;
 
 // The cartridge directory first, then the current directory.
 FILE* open_image(const char* name) {
-  const std::string in_cartridge_directory = std::string("CARTRIGE\\") + name + ".DGN";
+  const std::string in_cartridge_directory = std::string(kImageDirectory) + "\\" + name + ".DGN";
   if (FILE* file = dos_open(in_cartridge_directory.c_str(), "rb")) return file;
   const std::string in_current_directory = std::string(name) + ".DGN";
   return dos_open(in_current_directory.c_str(), "rb");
@@ -55,11 +55,47 @@ uint32_t load_data(FILE* file, DgnLoadMode mode, uint16_t load_address) {
   return count;
 }
 
+// ---- ROM dumps: the ROM's bytes with no header, as read from the chip ----
+
+constexpr long kRomDumpSize = 0x4000;
+constexpr long kRomPairDumpSize = 2 * kRomDumpSize;
+
+long file_size(FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;  // a pipe: never a dump
+  const long size = std::ftell(file);
+  std::rewind(file);
+  return size;
+}
+
+bool is_rom_dump(DgnLoadMode mode, long size) {
+  switch (mode) {
+    case DgnLoadMode::Rom: return size == kRomDumpSize || size == kRomPairDumpSize;
+    case DgnLoadMode::SecondRom: return size == kRomDumpSize;
+    case DgnLoadMode::SecondRomOfPair: return size == kRomPairDumpSize;
+    case DgnLoadMode::Cartridge: return false;
+  }
+  return false;
+}
+
+// The first 16 KB go to $8000 (or the second ROM); of a pair, the second
+// ROM takes the second half.
+bool load_rom_dump(FILE* file, DgnLoadMode mode) {
+  if (mode == DgnLoadMode::SecondRomOfPair && std::fseek(file, kRomDumpSize, SEEK_SET) != 0) return false;
+  uint8_t* target = mode == DgnLoadMode::Rom ? &bus.address_space[kRomBase] : bus.second_rom.get();
+  return std::fread(target, 1, kRomDumpSize, file) == static_cast<size_t>(kRomDumpSize);
+}
+
 }  // namespace
 
 bool load_dgn_image(const char* name, DgnLoadMode mode) {
   FILE* file = open_image(name);
   if (!file) return false;
+  const long size = file_size(file);
+  if (mode == DgnLoadMode::SecondRomOfPair || is_rom_dump(mode, size)) {
+    const bool loaded = is_rom_dump(mode, size) && load_rom_dump(file, mode);
+    std::fclose(file);
+    return loaded;
+  }
 
   uint8_t signature;
   uint8_t header_name[kNameLength];
@@ -80,6 +116,7 @@ bool load_dgn_image(const char* name, DgnLoadMode mode) {
   if (mode == DgnLoadMode::Cartridge) {
     cartridge_info.area_start = load_address;
     cartridge_info.area_end = static_cast<uint16_t>(load_address + data_bytes - 1);
+    cartridge_info.present = true;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "platform/keyboard_port.h"
 #include "platform/process.h"
 #include "platform/sdl_frontend.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ struct FrontendOps {
   bool is_window;
 };
 
-bool start_headless(std::string&) {
-  headless_start();
-  return true;
-}
+bool start_headless(std::string& error) { return headless_start(error); }
 void pump_headless(int) { headless_pump_input(); }
 
 constexpr FrontendOps kHeadless = {start_headless, pump_headless, nullptr, headless_stop, false};
@@ -61,40 +59,47 @@ struct FrontendState {
   Clock::time_point last_field = {};  // none yet: the epoch
   Clock::time_point last_idle_poll = {};
   Clock::time_point last_pump = {};
+  Clock::time_point keyboard_clock = {};  // the window's typematic: real time counted up to here
   Pacing pacing;
 };
 
 FrontendState frontend;
 
-// ORVELLE_FRONTEND, or the window when a display is there.
-const FrontendOps* chosen_frontend() {
+// ORVELLE_FRONTEND, or the window; nullptr, with the reason in error, when
+// neither can be had. A run nobody can see would never end.
+const FrontendOps* chosen_frontend(std::string& error) {
   const char* choice = std::getenv("ORVELLE_FRONTEND");
-  if (!choice) return sdl_display_available() ? &kWindow : &kHeadless;
+  if (!choice) {
+    if (sdl_display_available()) return &kWindow;
+    error = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "ORVELLE_FRONTEND=headless runs without one";
+    return nullptr;
+  }
   if (std::strcmp(choice, "sdl") == 0) return &kWindow;
-  if (std::strcmp(choice, "headless") != 0)
-    std::fprintf(stderr, "ORVELLE_FRONTEND: no frontend called \"%s\"; running headless\n", choice);
-  return &kHeadless;
+  if (std::strcmp(choice, "headless") == 0) return &kHeadless;
+  error = std::string("ORVELLE_FRONTEND: \"") + choice + "\" is neither sdl nor headless";
+  return nullptr;
 }
 
-void read_speed() {
+bool read_speed(std::string& error) {
   frontend.pacing = Pacing{};
   frontend.pacing.paced = frontend.ops->is_window;
   const char* text = std::getenv("ORVELLE_SPEED");
-  if (!text) return;
+  if (!text) return true;
   if (std::strcmp(text, "max") == 0) {
     frontend.pacing.paced = false;
-    return;
+    return true;
   }
-  char* end = nullptr;
-  const long percent = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || percent < 1 || percent > 100000) {
-    std::fprintf(stderr, "ORVELLE_SPEED: \"%s\" is neither max nor a percentage from 1 to 100000; ignored\n", text);
-    return;
+  long percent = 0;
+  if (!parse_setting_number(text, 1, 100000, percent)) {
+    error = std::string("ORVELLE_SPEED: \"") + text + "\" is neither max nor a percentage from 1 to 100000";
+    return false;
   }
   frontend.pacing.paced = true;
   frontend.pacing.percent = static_cast<double>(percent);
   const auto three_fields = std::chrono::duration_cast<Clock::duration>(3 * kFieldTime * 100.0 / frontend.pacing.percent);
   frontend.pacing.idle_after = std::max<Clock::duration>(kIdleAfter, three_fields);
+  return true;
 }
 
 // Sleeps until the cycles are due at the set speed.
@@ -116,23 +121,33 @@ void present_when_due() {
   frontend.ops->present();
 }
 
+// The window's keys repeat in real time, whatever the speed.
+void advance_keyboard_clock_in_real_time() {
+  const Clock::time_point now = Clock::now();
+  if (frontend.keyboard_clock == Clock::time_point{}) frontend.keyboard_clock = now;
+  const auto elapsed = std::chrono::floor<std::chrono::milliseconds>(now - frontend.keyboard_clock);
+  frontend.keyboard_clock += elapsed;
+  keyboard_advance_clock(static_cast<int>(std::min<long long>(elapsed.count(), kRepeatDelayMs)));
+}
+
 void pump(int wait_ms) {
   frontend.ops->pump_input(wait_ms);
   frontend.last_pump = Clock::now();
+  if (frontend.ops->is_window) advance_keyboard_clock_in_real_time();
 }
 
 }  // namespace
 
 void frontend_start() {
   if (frontend.ops) return;
-  frontend.ops = chosen_frontend();
   std::string error;
-  if (!frontend.ops->start(error)) {
+  frontend.ops = chosen_frontend(error);
+  const bool started = frontend.ops && read_speed(error) && frontend.ops->start(error);
+  if (!started) {
     std::fprintf(stderr, "orvelle: %s\n", error.c_str());
     frontend.ops = nullptr;
     pc_exit(1);
   }
-  read_speed();
 }
 
 void pc_poll() {
@@ -146,8 +161,8 @@ void pc_poll() {
     if (next_tick > now) wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next_tick - now).count());
     frontend.last_idle_poll = now + std::chrono::milliseconds(wait_ms);
   }
-  // The keyboard's repeat timer counts fields; while no field comes it counts polls.
-  if (idle) keyboard_tick();
+  // A script's keyboard repeats in fields; while no field comes it counts polls.
+  if (idle && !frontend.ops->is_window) keyboard_tick();
   pump(wait_ms);
   present_when_due();
 }
@@ -156,7 +171,7 @@ void pc_field(uint32_t cycles) {
   if (!frontend.ops) return;
   pace(cycles);
   frontend.last_field = Clock::now();
-  keyboard_tick();
+  if (!frontend.ops->is_window) keyboard_tick();
   pump(0);
   present_when_due();
 }

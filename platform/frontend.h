@@ -4,11 +4,14 @@
 //
 // Emulated time is paced to the real machine's 0.89 MHz (17800 cycles per
 // 20 ms field) in the window; headless runs are unpaced. ORVELLE_SPEED=N
-// runs at N percent of the real machine, ORVELLE_SPEED=max unpaced.
+// runs at N percent of the real machine, ORVELLE_SPEED=max unpaced. The
+// window's held keys repeat in real time, a script's in fields.
 #pragma once
 #include <cstdint>
 
-// Starts the frontend chosen by the environment (once; later calls do nothing).
+// Starts the frontend chosen by the environment (once; later calls do
+// nothing). A setting that cannot be read, or a window that cannot be had,
+// ends the program with one line on standard error and status 1.
 void frontend_start();
 // Pumps input and presents the screen, at most about 60 times a second.
 // Called by every loop that waits for a key; when no field has passed for a

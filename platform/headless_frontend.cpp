@@ -1,22 +1,23 @@
 #include "platform/headless_frontend.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "platform/key_script.h"
 #include "platform/mouse.h"
 #include "platform/pc_screen.h"
+#include "platform/process.h"
 #include "platform/screen_dump.h"
+#include "platform/settings.h"
 
 namespace {
 
-constexpr PcKey kF10 = {0x44, false};
+constexpr long kMostFields = INT_MAX;
 
 struct HeadlessFrontend {
   KeyScript keys;
-  KeyScript stop_press;  // F10, once the field limit is reached
   long polls = 0;
   long field_limit = -1;  // none
 };
@@ -27,42 +28,50 @@ void dump_screen(const std::string& name) {
   if (write_screen_dump(pc_screen, name).empty()) std::fprintf(stderr, "ORVELLE_KEYS: cannot write the screen to %s\n", name.c_str());
 }
 
-void read_key_script() {
+bool read_key_script(std::string& error) {
   const char* text = std::getenv("ORVELLE_KEYS");
-  if (!text) return;
-  std::string error;
-  if (!key_script_parse(text, headless.keys, error)) std::fprintf(stderr, "ORVELLE_KEYS: %s; the key script is ignored\n", error.c_str());
+  if (!text) return true;
+  if (key_script_parse(text, headless.keys, error)) return true;
+  error = "ORVELLE_KEYS: " + error;
+  return false;
 }
 
-void read_field_limit() {
+bool read_field_limit(std::string& error) {
   const char* text = std::getenv("ORVELLE_FIELDS");
-  if (!text) return;
-  char* end = nullptr;
-  const long limit = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || limit < 0) {
-    std::fprintf(stderr, "ORVELLE_FIELDS: \"%s\" is not a number of fields; no limit is set\n", text);
-    return;
-  }
-  headless.field_limit = limit;
+  if (!text) return true;
+  if (parse_setting_number(text, 0, kMostFields, headless.field_limit)) return true;
+  error = std::string("ORVELLE_FIELDS: \"") + text + "\" is not a number of fields from 0 to " +
+          std::to_string(kMostFields);
+  return false;
+}
+
+// A script cut short by the limit must not pass for one that ran to its end.
+void report_unfinished_script() {
+  if (key_script_finished(headless.keys)) return;
+  std::fprintf(stderr, "orvelle: ORVELLE_FIELDS=%ld ended the run with %zu of %zu key script steps left\n",
+               headless.field_limit, headless.keys.steps.size() - headless.keys.next, headless.keys.steps.size());
 }
 
 }  // namespace
 
-void headless_start() {
+bool headless_start(std::string& error) {
   headless = HeadlessFrontend{};
-  read_key_script();
-  read_field_limit();
+  if (!read_key_script(error) || !read_field_limit(error)) {
+    headless = HeadlessFrontend{};
+    return false;
+  }
   // The machine has a mouse when the script uses one.
   mouse_install(key_script_uses_mouse(headless.keys));
+  return true;
 }
 
 void headless_pump_input() {
   ++headless.polls;
-  if (headless.field_limit >= 0 && headless.polls == std::max(headless.field_limit, 1L)) {
-    key_script_add_keystroke(headless.stop_press, {}, kF10);
+  if (headless.field_limit >= 0 && headless.polls >= std::max(headless.field_limit, 1L)) {
+    report_unfinished_script();
+    pc_stop_run();
   }
   key_script_run_poll(headless.keys, dump_screen);
-  key_script_run_poll(headless.stop_press, dump_screen);
 }
 
 void headless_stop() { headless = HeadlessFrontend{}; }

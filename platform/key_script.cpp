@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/bios.h"
@@ -114,14 +115,13 @@ bool parse_count(std::string_view digits, long& count) {
   return true;
 }
 
-// Screen dumps go to the current directory under a plain name, so a script
-// cannot write anywhere else.
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name.front() == '.') return false;
-  for (char c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
-  }
-  return true;
+// A screen dump's path, relative to the current directory or absolute: it
+// names a file (the extension is added) in a folder that exists.
+bool is_dump_path(std::string_view text) {
+  const std::filesystem::path path(text);
+  if (text.empty() || text.back() == '/' || !path.has_filename()) return false;
+  std::error_code error;
+  return path.parent_path().empty() || std::filesystem::is_directory(path.parent_path(), error);
 }
 
 bool starts_with_word(std::string_view text, std::string_view word) {
@@ -212,7 +212,7 @@ bool parse_braces(std::string_view inside, KeyScript& script) {
   }
   if (starts_with_word(inside, "screen")) {
     const std::string_view name = trim(inside.substr(6));
-    if (!is_plain_file_name(name)) return false;
+    if (!is_dump_path(name)) return false;
     add_step(script, {ScriptAction::Screen, {}, 0, std::string(name)});
     return true;
   }
@@ -241,20 +241,23 @@ void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modif
 
 namespace {
 
-// Reads the script into steps; returns the offending text's message, or "" when all was read.
+std::string at_character(size_t at) { return " at character " + std::to_string(at + 1); }
+
+// Reads the script into steps; returns the offending text's message with its
+// place in the script, or "" when all was read.
 std::string read_script(const std::string& text, KeyScript& script) {
   size_t at = 0;
   while (at < text.size()) {
     if (text[at] != '{') {
-      if (!add_character(script, {}, text[at])) return "cannot type \"" + text.substr(at, 1) + "\"";
+      if (!add_character(script, {}, text[at])) return "cannot type \"" + text.substr(at, 1) + "\"" + at_character(at);
       ++at;
       continue;
     }
     // The brace's contents are at least one character, so "{}}" holds "}".
     const size_t close = text.find('}', at + 2);
-    if (close == std::string::npos) return "no closing brace in \"" + text.substr(at) + "\"";
+    if (close == std::string::npos) return "no closing brace in \"" + text.substr(at) + "\"" + at_character(at);
     if (!parse_braces(std::string_view(text).substr(at + 1, close - at - 1), script)) {
-      return "cannot read \"" + text.substr(at, close + 1 - at) + "\"";
+      return "cannot read \"" + text.substr(at, close + 1 - at) + "\"" + at_character(at);
     }
     at = close + 1;
   }

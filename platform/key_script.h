@@ -3,7 +3,9 @@
 // needed); braces hold the rest: named keys ({Enter} {Esc} {Up} {Down}
 // {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del} {Backspace} {Tab}
 // {F1}..{F10}), keys with modifiers ({Shift+F1} {Ctrl+B} {Alt+F9}), a pause
-// ({wait N}, N polls) and a screen dump ({screen NAME}). "{{}" types a brace.
+// ({wait N}, N polls) and a screen dump ({screen PATH}: a file in an existing
+// folder, named relative to the current directory or absolute; .txt or .png
+// is added). "{{}" types a brace.
 // {hold KEY N} holds a key (with any modifiers) for N polls, long enough for
 // the keyboard's repeat to start when N is large. The pointing devices:
 // {mouse X Y} moves the mouse to X, Y of the 640x200 screen, {mouse-buttons N}
@@ -22,7 +24,7 @@ struct ScriptStep {
   ScriptAction action;
   PcKey key = {};    // Press, Release
   long polls = 0;    // Pause: at least 1
-  std::string name;  // Screen: the dump's file name without its extension
+  std::string name;  // Screen: the dump's path without its extension
   long x = 0, y = 0; // MouseMove, JoystickMove; x alone holds the buttons
 };
 
@@ -38,7 +40,7 @@ struct KeyScript {
 };
 
 // Reads a script into steps. On a syntax error returns false and sets error
-// to a message that quotes the offending text.
+// to a message that quotes the offending text and gives its character position.
 bool key_script_parse(const std::string& text, KeyScript& script, std::string& error);
 
 // Adds the steps that type key with the modifier keys held around it,

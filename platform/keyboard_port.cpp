@@ -13,7 +13,7 @@ struct KeyboardPort {
   // The typematic: only the last key pressed repeats, and only while held.
   bool repeating = false;
   PcKey repeat_key = {};
-  int polls_to_repeat = 0;
+  int ms_to_repeat = 0;
 };
 
 KeyboardPort port;
@@ -38,7 +38,7 @@ void keyboard_press(PcKey key) {
   send_key_code(key, key.code);
   port.repeating = true;
   port.repeat_key = key;
-  port.polls_to_repeat = kRepeatDelayPolls;
+  port.ms_to_repeat = kRepeatDelayMs;
 }
 
 void keyboard_release(PcKey key) {
@@ -46,10 +46,15 @@ void keyboard_release(PcKey key) {
   if (port.repeating && port.repeat_key == key) port.repeating = false;
 }
 
-void keyboard_tick() {
-  if (!port.repeating || --port.polls_to_repeat > 0) return;
+// However much time has passed, one repeat at most: a late clock does not burst.
+void keyboard_advance_clock(int elapsed_ms) {
+  if (!port.repeating) return;
+  port.ms_to_repeat -= elapsed_ms;
+  if (port.ms_to_repeat > 0) return;
   send_key_code(port.repeat_key, port.repeat_key.code);
-  port.polls_to_repeat = kRepeatIntervalPolls;
+  port.ms_to_repeat = kRepeatIntervalMs;
 }
+
+void keyboard_tick() { keyboard_advance_clock(kTickMs); }
 
 void keyboard_port_reset() { port = KeyboardPort{}; }

@@ -32,12 +32,19 @@ void keyboard_port_send(uint8_t byte);
 void keyboard_press(PcKey key);
 void keyboard_release(PcKey key);
 
-// One frontend poll of the keyboard's repeat timer. The last key pressed
-// repeats its make code after kRepeatDelayPolls while it is held, then every
-// kRepeatIntervalPolls: about half a second, then about 30 a second at the
-// emulated machine's field rate.
-constexpr int kRepeatDelayPolls = 25;
-constexpr int kRepeatIntervalPolls = 2;
+// The keyboard's repeat: the last key pressed repeats its make code after
+// kRepeatDelayMs while it is held, then every kRepeatIntervalMs. Its clock is
+// the caller's: a window advances it in real time, so that a fast machine
+// does not turn a brief key press into many; scripts advance it one field
+// (kTickMs) per poll, in emulated time.
+constexpr int kRepeatDelayMs = 500;
+constexpr int kRepeatIntervalMs = 40;
+constexpr int kTickMs = 20;
+constexpr int kRepeatDelayPolls = kRepeatDelayMs / kTickMs;
+constexpr int kRepeatIntervalPolls = kRepeatIntervalMs / kTickMs;
+static_assert(kRepeatDelayMs % kTickMs == 0 && kRepeatIntervalMs % kTickMs == 0);
+void keyboard_advance_clock(int elapsed_ms);
+// One poll's worth: kTickMs.
 void keyboard_tick();
 
 // Back to power-on: the BIOS handler in the vector, no key held.

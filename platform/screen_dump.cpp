@@ -33,6 +33,21 @@ bool write_screen_text(const PcScreen& screen, const std::string& path) {
   return std::fclose(file) == 0 && written;
 }
 
+namespace {
+
+bool write_rgb_png(int width, int height, const std::vector<uint8_t>& rgb, const std::string& path) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return written;
+}
+
+}  // namespace
+
 bool write_screen_png(const PcScreen& screen, const std::string& path) {
   std::vector<uint8_t> rgb;
   rgb.reserve(kGraphicsWidth * kGraphicsHeight * 3);
@@ -42,14 +57,16 @@ bool write_screen_png(const PcScreen& screen, const std::string& path) {
       rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
     }
   }
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kGraphicsWidth;
-  image.height = kGraphicsHeight;
-  image.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return written;
+  return write_rgb_png(kGraphicsWidth, kGraphicsHeight, rgb, path);
+}
+
+bool write_picture_png(int width, int height, const uint32_t* pixels, const std::string& path) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(width) * height * 3);
+  for (size_t k = 0; k < static_cast<size_t>(width) * height; ++k)
+    rgb.insert(rgb.end(), {static_cast<uint8_t>(pixels[k] >> 16), static_cast<uint8_t>(pixels[k] >> 8),
+                           static_cast<uint8_t>(pixels[k])});
+  return write_rgb_png(width, height, rgb, path);
 }
 
 std::string write_screen_dump(const PcScreen& screen, const std::string& name) {

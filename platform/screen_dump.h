@@ -1,6 +1,7 @@
 // Pictures of the PC screen: the text screen as UTF-8 text, the graphics
 // screen as a PNG image.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/pc_screen.h"
@@ -19,6 +20,9 @@ Rgb ega_colour(uint8_t ega_value);
 bool write_screen_text(const PcScreen& screen, const std::string& path);
 // The 640x200 graphics screen in its palette's colours.
 bool write_screen_png(const PcScreen& screen, const std::string& path);
+
+// Any picture of 0xAARRGGBB pixels, row by row (the alpha is dropped).
+bool write_picture_png(int width, int height, const uint32_t* pixels, const std::string& path);
 
 // Writes what the screen shows to NAME.txt (text mode) or NAME.png (graphics
 // mode). Returns the file's name, or "" when it could not be written.

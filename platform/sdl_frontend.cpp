@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/bios.h"
@@ -79,8 +81,7 @@ constexpr ScancodeKey kScancodeKeys[] = {
     {SDL_SCANCODE_KP_PLUS, {0x4E, false}},     {SDL_SCANCODE_KP_1, {0x4F, false}},
     {SDL_SCANCODE_KP_2, {0x50, false}},        {SDL_SCANCODE_KP_3, {0x51, false}},
     {SDL_SCANCODE_KP_0, {0x52, false}},        {SDL_SCANCODE_KP_PERIOD, {0x53, false}},
-    {SDL_SCANCODE_NONUSBACKSLASH, {0x56, false}}, {SDL_SCANCODE_F11, {0x57, false}},
-    {SDL_SCANCODE_F12, {0x58, false}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {0x56, false}},
     // The grey keys of the enhanced keyboard.
     {SDL_SCANCODE_KP_ENTER, {0x1C, true}},     {SDL_SCANCODE_RCTRL, {0x1D, true}},
     {SDL_SCANCODE_KP_DIVIDE, {0x35, true}},    {SDL_SCANCODE_RALT, {0x38, true}},
@@ -112,7 +113,15 @@ struct SdlFrontend {
   std::unique_ptr<PcScreen> presented;
   BlinkPhase presented_blink = {};
   bool must_present = true;  // the window needs drawing whatever the screen holds
+  // The picture scaled up by whole numbers, smoothed from there to the shown size.
+  SDL_Texture* sharp = nullptr;
+  int sharp_width = 0, sharp_height = 0;
+  uint32_t title_back_at = 0;  // SDL ticks when a message in the title gives way; 0 none
 };
+
+constexpr const char* kTitle = "Orvelle";
+constexpr uint32_t kTitleMessageMs = 3000;
+constexpr int kMostScreenshots = 9999;
 
 SdlFrontend sdl;
 
@@ -128,6 +137,16 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 uint32_t opaque(uint32_t rgb) { return kOpaque | rgb; }
+
+// " (DISPLAY=:0)" for the message of a window that cannot be opened.
+std::string display_named() {
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) named += std::string(named.empty() ? " (" : ", ") + name + "=" + value;
+  }
+  return named.empty() ? named : named + ")";
+}
 
 uint32_t ega_pixel(uint8_t ega_value) {
   const Rgb rgb = ega_colour(ega_value);
@@ -222,8 +241,20 @@ void release_close_key() {
   keyboard_release(kF10);
 }
 
-// The picture shows every screen line twice.
-void mouse_moved(int x, int y) { mouse_move_to(x, y / 2); }
+PictureRect window_picture_rect() {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl.window, &width, &height);
+  return picture_rect(width, height);
+}
+
+// From the window to the 640x200 screen, whose lines the picture shows twice.
+void mouse_moved(int x, int y) {
+  const PictureRect rect = window_picture_rect();
+  if (rect.width <= 0 || rect.height <= 0) return;
+  const int picture_x = std::clamp((x - rect.x) * kPictureWidth / rect.width, 0, kPictureWidth - 1);
+  const int picture_y = std::clamp((y - rect.y) * kPictureHeight / rect.height, 0, kPictureHeight - 1);
+  mouse_move_to(picture_x, picture_y / 2);
+}
 
 void mouse_buttons_changed() {
   const uint32_t state = SDL_GetMouseState(nullptr, nullptr);
@@ -268,10 +299,77 @@ void update_game_port() {
   if (any) bios_set_joystick(reading);
 }
 
+void show_title_message(const std::string& message) {
+  SDL_SetWindowTitle(sdl.window, (std::string(kTitle) + ": " + message).c_str());
+  sdl.title_back_at = SDL_GetTicks() + kTitleMessageMs;
+  if (sdl.title_back_at == 0) sdl.title_back_at = 1;
+}
+
+void restore_title_when_due() {
+  if (sdl.title_back_at == 0 || !SDL_TICKS_PASSED(SDL_GetTicks(), sdl.title_back_at)) return;
+  SDL_SetWindowTitle(sdl.window, kTitle);
+  sdl.title_back_at = 0;
+}
+
+void toggle_full_screen() {
+  const bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  sdl.must_present = true;
+}
+
+// The first orvelle-NNNN.png not taken; empty when all are.
+std::string next_screenshot_name() {
+  for (int number = 1; number <= kMostScreenshots; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "orvelle-%04d.png", number);
+    if (!std::filesystem::exists(name)) return name;
+  }
+  return {};
+}
+
+// Written whole under another name first, so that no half-written picture is ever seen.
+bool write_png_whole(const std::string& name, const ShownPicture& picture) {
+  const std::string partial = name + ".part";
+  if (!write_picture_png(picture.width, picture.height, picture.pixels.data(), partial)) {
+    std::remove(partial.c_str());
+    return false;
+  }
+  return std::rename(partial.c_str(), name.c_str()) == 0;
+}
+
+void take_screenshot() {
+  const std::string name = next_screenshot_name();
+  const ShownPicture picture = sdl_read_picture();
+  sdl.must_present = true;
+  if (!name.empty() && !picture.pixels.empty() && write_png_whole(name, picture)) {
+    show_title_message("screenshot " + name);
+    return;
+  }
+  show_title_message("cannot write a screenshot");
+  std::fprintf(stderr, "orvelle: cannot write a screenshot%s%s in the current directory\n", name.empty() ? "" : " to ",
+               name.c_str());
+}
+
+// The window's own keys; true when the key was one.
+bool window_command(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode scancode = key.keysym.scancode;
+  const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+  if (scancode == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT))) {
+    if (!key.repeat) toggle_full_screen();
+    return true;
+  }
+  if (scancode == SDL_SCANCODE_F12 || scancode == SDL_SCANCODE_PRINTSCREEN) {
+    if (!key.repeat) take_screenshot();
+    return true;
+  }
+  return false;
+}
+
 void handle_event(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: close_requested(); break;
     case SDL_KEYDOWN:
+      if (window_command(event.key)) break;
       // The PC keyboard repeats keys itself.
       if (!event.key.repeat) press(event.key.keysym.scancode);
       break;
@@ -289,13 +387,13 @@ void handle_event(const SDL_Event& event) {
   }
 }
 
-// Twice the picture's size when the screen has room, else the picture's own.
+// Twice the shown picture's size when the screen has room, else the picture's own.
 void initial_window_size(int& width, int& height) {
-  width = kPictureWidth;
-  height = kPictureHeight;
+  width = kShownWidth;
+  height = kShownHeight;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kPictureWidth &&
-      usable.h >= 2 * kPictureHeight + 64) {
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kShownWidth &&
+      usable.h >= 2 * kShownHeight + 64) {
     width *= 2;
     height *= 2;
   }
@@ -304,24 +402,54 @@ void initial_window_size(int& width, int& height) {
 bool open_window(std::string& error) {
   int width = 0, height = 0;
   initial_window_size(width, height);
-  sdl.window = SDL_CreateWindow("Orvelle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  sdl.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_RESIZABLE);
   if (sdl.window) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
   if (sdl.window && !sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
   if (sdl.renderer) {
-    SDL_RenderSetLogicalSize(sdl.renderer, kPictureWidth, kPictureHeight);
-    SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
     sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      kPictureWidth, kPictureHeight);
+    if (sdl.texture) SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
   }
   if (!sdl.texture) error = std::string("cannot open a window: ") + SDL_GetError();
   return sdl.texture != nullptr;
 }
 
-void copy_picture_to_renderer() {
+int whole_multiple_covering(int size, int unit) { return std::max(1, (size + unit - 1) / unit); }
+
+// The picture scaled up by whole numbers to at least the shown size, so that
+// smoothing it down to that size keeps its pixels sharp; false when the
+// renderer cannot draw into a texture.
+bool prepare_sharp_texture(const PictureRect& rect) {
+  const int width = kPictureWidth * whole_multiple_covering(rect.width, kPictureWidth);
+  const int height = kPictureHeight * whole_multiple_covering(rect.height, kPictureHeight);
+  if (!sdl.sharp || width != sdl.sharp_width || height != sdl.sharp_height) {
+    if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
+    sdl.sharp = nullptr;
+    if (!SDL_RenderTargetSupported(sdl.renderer)) return false;
+    sdl.sharp = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!sdl.sharp) return false;
+    SDL_SetTextureScaleMode(sdl.sharp, SDL_ScaleModeLinear);
+    sdl.sharp_width = width;
+    sdl.sharp_height = height;
+  }
+  if (SDL_SetRenderTarget(sdl.renderer, sdl.sharp) != 0) return false;
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+  SDL_SetRenderTarget(sdl.renderer, nullptr);
+  return true;
+}
+
+// Draws the picture into the renderer; returns where it went.
+SDL_Rect copy_picture_to_renderer() {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+  const PictureRect rect = picture_rect(width, height);
+  const SDL_Rect shown = {rect.x, rect.y, rect.width, rect.height};
+  const bool sharp = prepare_sharp_texture(rect);
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+  SDL_RenderCopy(sdl.renderer, sharp ? sdl.sharp : sdl.texture, nullptr, &shown);
+  return shown;
 }
 
 }  // namespace
@@ -367,6 +495,24 @@ uint16_t game_port_axis(int16_t sdl_axis) {
   return static_cast<uint16_t>((static_cast<int32_t>(sdl_axis) + 32768) * kGamePortAxisMax / 65535);
 }
 
+PictureRect picture_rect(int window_width, int window_height) {
+  PictureRect rect = {0, 0, 0, 0};
+  const int multiple = std::min(window_width / kShownWidth, window_height / kShownHeight);
+  if (multiple >= 1) {
+    rect.width = multiple * kShownWidth;
+    rect.height = multiple * kShownHeight;
+  } else if (window_width * kShownHeight <= window_height * kShownWidth) {
+    rect.width = window_width;
+    rect.height = window_width * kShownHeight / kShownWidth;
+  } else {
+    rect.height = window_height;
+    rect.width = window_height * kShownWidth / kShownHeight;
+  }
+  rect.x = (window_width - rect.width) / 2;
+  rect.y = (window_height - rect.height) / 2;
+  return rect;
+}
+
 bool sdl_display_available() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
     const char* value = std::getenv(name);
@@ -382,8 +528,11 @@ bool sdl_start(std::string& error) {
     return false;
   }
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // SDL would otherwise fall back on a window nobody can see.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || !*driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-    error = std::string("cannot start SDL: ") + SDL_GetError();
+    error = std::string("cannot open a window on the display") + display_named() + ": " + SDL_GetError();
     sdl_stop();
     return false;
   }
@@ -402,6 +551,7 @@ bool sdl_start(std::string& error) {
 void sdl_pump_input(int wait_ms) {
   if (!sdl.running) return;
   release_close_key();
+  restore_title_when_due();
   SDL_Event event;
   if (wait_ms > 0 && SDL_WaitEventTimeout(&event, wait_ms)) handle_event(event);
   while (SDL_PollEvent(&event)) handle_event(event);
@@ -428,6 +578,7 @@ void sdl_present() {
 void sdl_stop() {
   for (SDL_Joystick* stick : sdl.joysticks)
     if (stick) SDL_JoystickClose(stick);
+  if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
   if (sdl.texture) SDL_DestroyTexture(sdl.texture);
   if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
   if (sdl.window) SDL_DestroyWindow(sdl.window);
@@ -435,15 +586,16 @@ void sdl_stop() {
   sdl = SdlFrontend{};
 }
 
-std::vector<uint32_t> sdl_read_picture() {
+ShownPicture sdl_read_picture() {
   if (!sdl.running) return {};
   // What the last present showed, drawn again: the buffer behind a present is undefined.
-  copy_picture_to_renderer();
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  if (SDL_RenderReadPixels(sdl.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                           width * static_cast<int>(sizeof(uint32_t))) != 0)
+  const SDL_Rect shown = copy_picture_to_renderer();
+  ShownPicture picture;
+  picture.pixels.resize(static_cast<size_t>(shown.w) * shown.h);
+  if (SDL_RenderReadPixels(sdl.renderer, &shown, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(),
+                           shown.w * static_cast<int>(sizeof(uint32_t))) != 0)
     return {};
-  return pixels;
+  picture.width = shown.w;
+  picture.height = shown.h;
+  return picture;
 }

@@ -9,11 +9,22 @@
 #include "platform/keyboard_port.h"
 #include "platform/pc_screen.h"
 
-// The PC screen as the window shows it: 80 columns of 8x16 characters (40
+// The PC screen as the window draws it: 80 columns of 8x16 characters (40
 // columns doubled to 16x16), or the 640x200 graphics screen with every line
 // shown twice.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 400;
+
+// The window shows that picture in the 4:3 shape of a PC monitor, text and
+// graphics alike, centred: a whole multiple of 640x480 when the window has
+// room for one, else the largest 4:3 rectangle that fits.
+constexpr int kShownWidth = 640;
+constexpr int kShownHeight = 480;
+struct PictureRect {
+  int x, y, width, height;
+  bool operator==(const PictureRect&) const = default;
+};
+PictureRect picture_rect(int window_width, int window_height);
 
 // A code page 437 bitmap font of 256 glyphs 8 pixels wide, one byte a row.
 constexpr int kGlyphHeight = 16;
@@ -50,13 +61,22 @@ uint16_t game_port_axis(int16_t sdl_axis);
 // driver named in SDL_VIDEODRIVER.
 bool sdl_display_available();
 
-// Opens the window; false with the reason in error when there is none to be had.
+// Opens the window; false with the reason in error when there is none to be
+// had. Without SDL_VIDEODRIVER only a window on an X or Wayland display will
+// do, never an invisible one.
+// The window's own keys never reach the PC: Alt+Enter and F11 switch full
+// screen on and off; Print Screen and F12 write the picture as shown to
+// orvelle-NNNN.png in the current directory and say so in the title.
 bool sdl_start(std::string& error);
 // Takes the events waiting; with wait_ms > 0 first waits up to that long for one.
 void sdl_pump_input(int wait_ms);
 void sdl_present();
 void sdl_stop();
 
-// The window's current picture as 0xAARRGGBB pixels, read back from the
-// renderer (for tests); empty when no window is open.
-std::vector<uint32_t> sdl_read_picture();
+// The picture as the window shows it, 0xAARRGGBB pixels read back from the
+// renderer; empty when no window is open.
+struct ShownPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+ShownPicture sdl_read_picture();

@@ -296,6 +296,33 @@ TEST_F(ControlTest, IrqStacksEverythingSetsIAndJumpsThroughFFF8) {
   EXPECT_EQ(cpu.s, 0x7000);
 }
 
+TEST_F(ControlTest, FirqStacksPcAndCcMasksBothAndJumpsThroughFFF6) {
+  set_all_registers();
+  cc_unpack(0x01);  // carry only
+  cpu.s = 0x7000;
+  cpu.pc = 0x1234;
+  poke_word(0xBFF6, 0x8765);
+  cpu_firq();
+  EXPECT_EQ(cpu.pc, 0x8765);
+  EXPECT_EQ(cpu.s, 0x7000 - 3);
+  EXPECT_EQ(bus.address_space[0x7000 - 3], 0x01);  // stacked CC: E clear
+  EXPECT_EQ(peek_word(0x7000 - 2), 0x1234);
+  EXPECT_EQ(cpu.f, 1);
+  EXPECT_EQ(cpu.i, 1);
+  EXPECT_EQ(cpu.e, 0);
+  // RTI pulls only CC and PC back.
+  cpu.a = 0;
+  load(0x8765, {0x3B});
+  cpu.pc = 0x8765;
+  step();
+  EXPECT_EQ(cpu.pc, 0x1234);
+  EXPECT_EQ(cpu.s, 0x7000);
+  EXPECT_EQ(cpu.a, 0);
+  EXPECT_EQ(cpu.f, 0);
+  EXPECT_EQ(cpu.i, 0);
+  EXPECT_EQ(cpu.c, 1);
+}
+
 TEST_F(ControlTest, CwaiMasksCcAndEndsTheField) {
   options.cycles_per_irq = 4450;
   cc_unpack(0xFF);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,18 @@ std::vector<uint8_t> first_bytes(std::vector<uint8_t> bytes, size_t count) {
   return bytes;
 }
 
+// A raw dump of a 16 KB ROM, as read from the chip: no header.
+std::vector<uint8_t> rom_dump(uint8_t identification, uint8_t fill = 0x12) {
+  std::vector<uint8_t> data(0x4000, fill);
+  data[0xBEC0 - 0x8000] = identification;
+  return data;
+}
+
 struct RunResult {
   bool exited;
   std::string output;
+  int status = -1;  // the exit status when it exited
+  std::string errors;
 };
 
 class StartupTest : public ::testing::Test {
@@ -66,20 +76,38 @@ class StartupTest : public ::testing::Test {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     ExitTrap trap;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     bool exited = false;
+    int status = -1;
     try {
       startup(static_cast<int>(argv.size()), argv.data());
     } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.status, 0);
       exited = true;
+      status = exit.status;
     }
-    return {exited, testing::internal::GetCapturedStdout()};
+    const std::string output = testing::internal::GetCapturedStdout();
+    return {exited, output, status, testing::internal::GetCapturedStderr()};
   }
 
   ScratchDirectory scratch;
 };
 
 std::string fatal_line(const std::string& message) { return "ORVELLE <DEBUG>: " + message + "\n"; }
+
+// A failed start-up writes its line on standard error, nothing on standard
+// output, and ends with status 1; returns that first line.
+std::string failure_line(const RunResult& result) {
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "");
+  return result.errors.substr(0, result.errors.find('\n') + 1);
+}
+
+// The line after it: the advice.
+std::string advice_line(const RunResult& result) {
+  const size_t start = result.errors.find('\n') + 1;
+  return result.errors.substr(start, result.errors.find('\n', start) + 1 - start);
+}
 
 TEST_F(StartupTest, OptionsSetTheirSettings) {
   write_file("dragrom.dgn", rom_image(kDragon32Id));
@@ -140,6 +168,7 @@ TEST_F(StartupTest, MachineOptionsRequestTheirMachine) {
 TEST_F(StartupTest, TextOptionsPrintAndExit) {
   const RunResult version = run({"/V", "/X"});
   EXPECT_TRUE(version.exited);
+  EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "\nORVELLE EMULATOR\nVersion: 1.03g\n");
 
   const RunResult build = run({"/d"});
@@ -150,6 +179,7 @@ TEST_F(StartupTest, TextOptionsPrintAndExit) {
 TEST_F(StartupTest, UsageTextIsExact) {
   const RunResult result = run({"/X", "/V"});
   EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output,
             "\nORVELLE EMULATOR V1.03g\n"
             "Usage: orvelle [options] [cartfile[.dgn]]\n"
@@ -198,17 +228,16 @@ TEST_F(StartupTest, OptionErrorsStopWithTheirMessage) {
     SetUp();
     bios_set_equipment(0, 0, false);
     const RunResult result = run({argument});
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.output, fatal_line(message));
+    EXPECT_EQ(failure_line(result), fatal_line(message));
   }
 }
 
 TEST_F(StartupTest, SecondPortsNeedTwoPorts) {
   bios_set_equipment(1, 1, true);
-  EXPECT_EQ(run({"/LPT2"}).output, fatal_line("LPT2 Not Found"));
+  EXPECT_EQ(failure_line(run({"/LPT2"})), fatal_line("LPT2 Not Found"));
   SetUp();
   bios_set_equipment(1, 1, true);
-  EXPECT_EQ(run({"/COM2"}).output, fatal_line("COM2 Not Found"));
+  EXPECT_EQ(failure_line(run({"/COM2"})), fatal_line("COM2 Not Found"));
 }
 
 TEST_F(StartupTest, DefaultPrinterPortFollowsTheEquipment) {
@@ -227,8 +256,12 @@ TEST_F(StartupTest, DefaultPrinterPortFollowsTheEquipment) {
 TEST_F(StartupTest, MissingRomStopsWithoutProgramCounter) {
   cpu.pc = 0x8000;
   const RunResult result = run({});
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.output, fatal_line("Cannot Find ROM File"));
+  EXPECT_EQ(failure_line(result), fatal_line("Cannot Find ROM File"));
+  // The terminal, not the PC screen, also says what was looked for where.
+  EXPECT_EQ(advice_line(result), "orvelle: looked for dragrom.dgn, then tandyrom.dgn, in CARTRIGE/ and in " +
+                                     std::filesystem::current_path().string() +
+                                     " (letter case ignored); each is a 16 KB ROM dump or a program file, see "
+                                     "\"ROM images\" in README.md\n");
   // The PC screen is back in 80-column text with the message in cyan after an empty line.
   EXPECT_EQ(pc_screen.kind, ScreenKind::Text);
   EXPECT_EQ(pc_screen.text_columns, 80);
@@ -275,6 +308,14 @@ TEST_F(StartupTest, RomSelection) {
       {"empty file", {{"dragrom.dgn", {}}}, {}, "Cannot Find ROM File", Architecture::Dragon32, 0},
       {"13-byte file", {{"dragrom.dgn", first_bytes(rom_image(kDragon32Id), 13)}}, {},
        "Cannot Find ROM File", Architecture::Dragon32, 0},
+      {"raw dragon dump", {{"dragrom.dgn", rom_dump(kDragon32Id, 0x21)}}, {}, "", Architecture::Dragon32, 0x21},
+      // Color BASIC 1.2 itself begins with $A1; a 16 KB dump is never read as a program file.
+      {"raw coco dump starting with $A1", {{"tandyrom.dgn", [] { auto d = rom_dump(kCocoId, 0x43); d[0] = 0xA1; return d; }()}},
+       {}, "", Architecture::TandyCoCo, 0x43},
+      {"raw dump for /T", {{"dragrom.dgn", rom_image(kDragon32Id)}, {"tandyrom.dgn", rom_dump(kCocoId, 0x34)}}, {"/T"},
+       "", Architecture::TandyCoCo, 0x34},
+      {"one byte short of a dump is a program file", {{"dragrom.dgn", first_bytes(rom_dump(kDragon32Id), 0x3FFF)}}, {},
+       "Cannot Find ROM File", Architecture::Dragon32, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,7 +325,7 @@ TEST_F(StartupTest, RomSelection) {
     for (const auto& [name, bytes] : c.files) write_file(name, bytes);
     const RunResult result = run(c.arguments);
     if (!c.fatal_message.empty()) {
-      EXPECT_EQ(result.output, fatal_line(c.fatal_message));
+      EXPECT_EQ(failure_line(result), fatal_line(c.fatal_message));
       continue;
     }
     ASSERT_FALSE(result.exited) << result.output;
@@ -335,6 +376,49 @@ TEST_F(StartupTest, Dragon64SecondRom) {
   EXPECT_EQ(bus.second_rom[0x3FF2], 0x77);
 }
 
+// A 32 KB dump holds both Dragon 64 ROMs: the first half at $8000, the second
+// half the second ROM unless a d64rom2 of its own is there.
+TEST_F(StartupTest, Dragon64DumpOfBothRoms) {
+  std::vector<uint8_t> both = rom_dump(kDragon64Id, 0x12);
+  const std::vector<uint8_t> second(0x4000, 0x77);
+  both.insert(both.end(), second.begin(), second.end());
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    std::vector<std::string> arguments;
+    bool second_rom_loaded;
+    uint8_t second_rom_byte;
+  };
+  const std::vector<Case> cases = {
+      {"pair alone", {{"dragrom.dgn", both}}, {}, true, 0x77},
+      {"pair with its own d64rom2", {{"dragrom.dgn", both}, {"d64rom2.dgn", rom_dump(0x55, 0x55)}}, {}, true, 0x55},
+      {"pair as d64rom for /64", {{"dragrom.dgn", rom_dump(kDragon32Id)}, {"d64rom.dgn", both}}, {"/64"}, true, 0x77},
+      {"16 KB dump alone has no second ROM", {{"dragrom.dgn", rom_dump(kDragon64Id)}}, {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ScratchDirectory directory;
+    for (const auto& [name, bytes] : c.files) write_file(name, bytes);
+    ASSERT_FALSE(run(c.arguments).exited);
+    EXPECT_EQ(bus.architecture, Architecture::Dragon64);
+    EXPECT_EQ(bus.address_space[0x9000], 0x12);
+    EXPECT_EQ(second_rom_loaded, c.second_rom_loaded);
+    EXPECT_EQ(bus.second_rom[0], c.second_rom_byte);
+    if (c.second_rom_loaded) {
+      EXPECT_EQ(bus.second_rom[0x3FF0], '6');
+    }
+  }
+}
+
+TEST_F(StartupTest, MissingMachineRomSaysWhereItLooked) {
+  write_file("dragrom.dgn", rom_image(kDragon32Id));
+  const RunResult result = run({"/T"});
+  EXPECT_EQ(failure_line(result), fatal_line("Error Reading TANDYROM.DGN"));
+  EXPECT_EQ(advice_line(result).rfind("orvelle: looked for tandyrom.dgn in CARTRIGE/ and in ", 0), 0u) << result.errors;
+}
+
 TEST_F(StartupTest, Dragon64RunsWithoutItsSecondRom) {
   write_file("dragrom.dgn", rom_image(kDragon64Id));
   const RunResult result = run({});
@@ -362,14 +446,16 @@ TEST_F(StartupTest, Cartridges) {
     std::vector<uint8_t> bytes;
     std::string shown_name;
     uint16_t area_start, area_end;
+    std::string warning;  // on standard error
   };
   const std::vector<Case> cases = {
-      {"none", {}, nullptr, {}, "None", 0xC000, 0xC000},
+      {"none", {}, nullptr, {}, "None", 0xC000, 0xC000, ""},
       {"default name", {}, "CARTRIGE/cartrige.dgn", program_file("MYCART  ", 0xC000, std::vector<uint8_t>(8192, 1)),
-       "MYCART  ", 0xC000, 0xDFFF},
-      {"named", {"game.dgn"}, "GAME.DGN", program_file("GAMEROM1", 0xC000, {0x4C, 0x4B}), "GAMEROM1", 0xC000, 0xC001},
-      {"no data", {"empty"}, "empty.dgn", program_file("EMPTY   ", 0xC000, {}), "EMPTY   ", 0xC000, 0xBFFF},
-      {"missing named cartridge", {"absent"}, nullptr, {}, "None", 0xC000, 0xC000},
+       "MYCART  ", 0xC000, 0xDFFF, ""},
+      {"named", {"game.dgn"}, "GAME.DGN", program_file("GAMEROM1", 0xC000, {0x4C, 0x4B}), "GAMEROM1", 0xC000, 0xC001, ""},
+      {"no data", {"empty"}, "empty.dgn", program_file("EMPTY   ", 0xC000, {}), "EMPTY   ", 0xC000, 0xBFFF, ""},
+      {"missing named cartridge", {"absent"}, nullptr, {}, "None", 0xC000, 0xC000,
+       "orvelle: no cartridge: found no program file absent.dgn in CARTRIGE/ and in /"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,7 +464,11 @@ TEST_F(StartupTest, Cartridges) {
     ScratchDirectory directory;
     write_file("dragrom.dgn", rom_image(kDragon32Id));
     if (c.file) write_file(c.file, c.bytes);
-    ASSERT_FALSE(run(c.arguments).exited);
+    const RunResult result = run(c.arguments);
+    ASSERT_FALSE(result.exited);
+    EXPECT_EQ(result.errors.rfind(c.warning, 0), 0u) << result.errors;
+    EXPECT_EQ(result.errors.empty(), c.warning.empty()) << result.errors;
+    EXPECT_EQ(cartridge_info.present, c.shown_name != "None");
     EXPECT_EQ(std::string(cartridge_info.name), c.shown_name);
     EXPECT_EQ(cartridge_info.area_start, c.area_start);
     EXPECT_EQ(cartridge_info.area_end, c.area_end);

@@ -165,4 +165,25 @@ TEST_F(IoPageTest, WritesThatLandElsewhereOrNowhere) {
   }
 }
 
+// The cartridge's CART line on CB1: the flag is set whatever the enable bit,
+// the FIRQ asked for only when enabled, and a data read of $FF22 clears it
+// (a read of its direction register does not).
+TEST_F(IoPageTest, CartridgeLineSetsTheCb1FlagThatReadingFF22Clears) {
+  for (const Architecture machine : {Architecture::Dragon32, Architecture::Dragon64}) {
+    SCOPED_TRACE(static_cast<int>(machine));
+    bus.architecture = machine;
+    poke({{0xFF23, 0x34}});
+    EXPECT_FALSE(io_cartridge_line());
+    EXPECT_EQ(io_read(0xFF23), 0xB4);
+    poke({{0xFF23, 0x35}});
+    EXPECT_TRUE(io_cartridge_line());
+    poke({{0xFF23, 0xB1}});
+    io_read(0xFF22);
+    EXPECT_EQ(io_read(0xFF23), 0xB1) << "the direction register was read";
+    poke({{0xFF23, 0xB5}});
+    io_read(0xFF22);
+    EXPECT_EQ(io_read(0xFF23), 0x35);
+  }
+}
+
 }  // namespace

@@ -35,11 +35,13 @@ class KeyboardWindow : public ::testing::Test {
 
   // Starts the emulator in its window, waits for the window, types, presses
   // F10 and returns the emulator's standard output.
-  std::string run(const MiniAssembler& program, const std::string& options, const std::string& typing) {
+  std::string run(const MiniAssembler& program, const std::string& options, const std::string& typing,
+                  const std::string& environment = "") {
     write_file("dragrom.dgn", rom_file(program));
     std::ofstream script("session.sh");
     script << "unset ORVELLE_KEYS ORVELLE_FIELDS ORVELLE_SPEED\n"
-           << "ORVELLE_FRONTEND=sdl '" << emulator_path().string() << "' " << options << " > out.txt 2> err.txt &\n"
+           << environment << " ORVELLE_FRONTEND=sdl '" << emulator_path().string() << "' " << options
+           << " > out.txt 2> err.txt &\n"
            << "emulator=$!\n"
            << "window=$(timeout 20 xdotool search --sync --name '^Orvelle$' | head -n 1)\n"
            << "xdotool mousemove --window \"$window\" 100 100\n"
@@ -76,6 +78,32 @@ TEST_F(KeyboardWindow, CtrlF1LeavesHardwareModeForTheBiosKeyboard) {
   // looks at the keys held down once per instruction, not at key events.
   EXPECT_EQ(run(program, "/K", "xdotool keydown ctrl keydown F1; sleep 0.3; xdotool keyup F1 keyup ctrl; sleep 0.5; xdotool key a"),
             break_line(program.address_of("found")));
+}
+
+// Waits for a first A, then for a second one.
+MiniAssembler second_a_waiter() {
+  MiniAssembler program(kRomStart);
+  program.emit({0x10, 0xCE, 0x7F, 0x00})       // LDS #$7F00
+      .label("first").emit({0xBD, 0xBB, 0xE5})  // JSR $BBE5
+      .emit({0x81, 'A'})                       // CMPA #'A'
+      .branch(0x26, "first")                   // BNE first
+      .label("once").emit({0xBD, 0xBB, 0xE5})  // JSR $BBE5
+      .emit({0x81, 'A'})                       // CMPA #'A'
+      .branch(0x26, "once")                    // BNE once
+      .label("twice").branch(0x20, "twice");   // BRA twice
+  return program;
+}
+
+// At max speed thousands of fields pass while a key is held for 100 ms: the
+// window's keyboard repeats in real time, so the key types once.
+TEST_F(KeyboardWindow, AtMaxSpeedAKeyHeldFor100msTypesOnce) {
+  const MiniAssembler program = second_a_waiter();
+  const std::string line = run(program, "", "xdotool keydown a; sleep 0.1; xdotool keyup a", "ORVELLE_SPEED=max");
+  // F10 finds the program somewhere in the loop that waits for the second A.
+  bool waiting_for_second = line == break_line(kRomKeyboardPoll);
+  for (uint16_t pc = program.address_of("once"); pc < program.address_of("twice"); ++pc)
+    waiting_for_second = waiting_for_second || line == break_line(pc);
+  EXPECT_TRUE(waiting_for_second) << line;
 }
 
 }  // namespace

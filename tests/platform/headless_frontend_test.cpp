@@ -11,6 +11,7 @@
 #include "platform/keyboard_port.h"
 #include "platform/mouse.h"
 #include "platform/pc_screen.h"
+#include "platform/process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -129,11 +130,44 @@ TEST_F(HeadlessFrontend, ScriptMovesTheMouseAndTheJoystick) {
   EXPECT_EQ(mouse_reset(), 0) << "no mouse without mouse steps";
 }
 
-TEST_F(HeadlessFrontend, FieldLimitPressesF10AlongsideTheScript) {
-  start("{wait 100}a", "5");
-  EXPECT_EQ(record(20), (std::vector<SentByte>{{5, 0x44}, {8, 0xC4}}));
-  start("", "0");
-  EXPECT_EQ(record(5), (std::vector<SentByte>{{1, 0x44}, {4, 0xC4}}));
+// The run the limit stops, as the program's stop handler sees it.
+struct LimitStop {
+  int poll;
+};
+void throw_limit_stop() { throw LimitStop{recorder.poll}; }
+
+// The limit ends the run itself: it types no key that a full buffer or a
+// waiting monitor could swallow. A script it cuts short is reported.
+TEST_F(HeadlessFrontend, FieldLimitEndsTheRunItself) {
+  struct Case {
+    const char* keys;
+    const char* fields;
+    int stopping_poll;
+    std::vector<SentByte> sent;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a{wait 100}b", "5", 5, {{1, 0x1E}, {4, 0x9E}},
+       "orvelle: ORVELLE_FIELDS=5 ended the run with 6 of 9 key script steps left\n"},
+      {"a", "20", 20, {{1, 0x1E}, {4, 0x9E}}, ""},
+      {"", "0", 1, {}, ""},
+  };
+  pc_set_stop_handler(throw_limit_stop);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    start(c.keys, c.fields);
+    ::testing::internal::CaptureStderr();
+    int stopped_at = 0;
+    try {
+      record(50);
+    } catch (const LimitStop& stop) {
+      stopped_at = stop.poll;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors);
+    EXPECT_EQ(stopped_at, c.stopping_poll);
+    EXPECT_EQ(recorder.sent, c.sent);
+  }
+  pc_set_stop_handler(nullptr);
 }
 
 TEST_F(HeadlessFrontend, BiosReadKeyWaitsForTheScript) {
@@ -143,23 +177,32 @@ TEST_F(HeadlessFrontend, BiosReadKeyWaitsForTheScript) {
   EXPECT_EQ(bios_read_key(), 0x1C0D);
 }
 
-TEST_F(HeadlessFrontend, BadSettingsAreReportedOnceAndIgnored) {
+TEST_F(HeadlessFrontend, BadSettingsStopStartUpWithOneLineNamingThem) {
   struct BadCase {
     const char* keys;
     const char* fields;
     const char* message;
-    std::vector<SentByte> sent;
   };
   const BadCase cases[] = {
-      {"ab{Bogus}c", nullptr, "ORVELLE_KEYS: cannot read \"{Bogus}\"; the key script is ignored\n", {}},
-      {"a", "soon", "ORVELLE_FIELDS: \"soon\" is not a number of fields; no limit is set\n", {{1, 0x1E}, {4, 0x9E}}},
-      {"a", "-4", "ORVELLE_FIELDS: \"-4\" is not a number of fields; no limit is set\n", {{1, 0x1E}, {4, 0x9E}}},
+      {"ab{Bogus}c", nullptr, "orvelle: ORVELLE_KEYS: cannot read \"{Bogus}\" at character 3\n"},
+      {"a", "soon", "orvelle: ORVELLE_FIELDS: \"soon\" is not a number of fields from 0 to 2147483647\n"},
+      {"a", "-4", "orvelle: ORVELLE_FIELDS: \"-4\" is not a number of fields from 0 to 2147483647\n"},
+      {"a", "2147483648", "orvelle: ORVELLE_FIELDS: \"2147483648\" is not a number of fields from 0 to 2147483647\n"},
+      {"a", "99999999999999999999999",
+       "orvelle: ORVELLE_FIELDS: \"99999999999999999999999\" is not a number of fields from 0 to 2147483647\n"},
   };
   for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.fields ? c.fields : c.keys);
+    ExitTrap trap;
     ::testing::internal::CaptureStderr();
-    start(c.keys, c.fields);
-    EXPECT_EQ(record(50), c.sent) << c.keys;
+    int status = -1;
+    try {
+      start(c.keys, c.fields);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(status, 1);
   }
 }
 
@@ -177,6 +220,17 @@ TEST_F(HeadlessFrontend, ScreenStepWritesADumpAtItsPlaceInTheScript) {
   pc_screen = PcScreen{};
 }
 
+TEST_F(HeadlessFrontend, ScreenDumpsGoWhereTheirPathSays) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("shots");
+  const std::string absolute = (scratch.path() / "shots" / "third").string();
+  const std::string script = "{screen shots/first}{screen ./shots/.second}{screen " + absolute + "}";
+  start(script.c_str());
+  record(1);
+  for (const char* name : {"shots/first.txt", "shots/.second.txt", "shots/third.txt"})
+    EXPECT_TRUE(std::filesystem::exists(name)) << name;
+}
+
 struct SyntaxCase {
   const char* script;
   const char* error;
@@ -184,30 +238,32 @@ struct SyntaxCase {
 
 TEST(KeyScript, SyntaxErrorsQuoteTheOffendingText) {
   const SyntaxCase cases[] = {
-      {"ab{Bogus}", "cannot read \"{Bogus}\""},
-      {"{Enter", "no closing brace in \"{Enter\""},
-      {"x{}", "no closing brace in \"{}\""},
-      {"{wait}", "cannot read \"{wait}\""},
-      {"{wait x}", "cannot read \"{wait x}\""},
-      {"{wait -1}", "cannot read \"{wait -1}\""},
-      {"{wait 99999999999}", "cannot read \"{wait 99999999999}\""},
-      {"{screen ../etc/passwd}", "cannot read \"{screen ../etc/passwd}\""},
-      {"{screen .hidden}", "cannot read \"{screen .hidden}\""},
-      {"{screen }", "cannot read \"{screen }\""},
-      {"{Ctrl+}", "cannot read \"{Ctrl+}\""},
-      {"{Hyper+A}", "cannot read \"{Hyper+A}\""},
-      {"{F11}", "cannot read \"{F11}\""},
-      {"{hold a}", "cannot read \"{hold a}\""},
-      {"{hold a 0}", "cannot read \"{hold a 0}\""},
-      {"{hold Bogus 5}", "cannot read \"{hold Bogus 5}\""},
-      {"{mouse 640 0}", "cannot read \"{mouse 640 0}\""},
-      {"{mouse 1}", "cannot read \"{mouse 1}\""},
-      {"{mouse 1 2 3}", "cannot read \"{mouse 1 2 3}\""},
-      {"{mouse -1 2}", "cannot read \"{mouse -1 2}\""},
-      {"{mouse-buttons 8}", "cannot read \"{mouse-buttons 8}\""},
-      {"{joystick 65536 0}", "cannot read \"{joystick 65536 0}\""},
-      {"{joystick-buttons 4}", "cannot read \"{joystick-buttons 4}\""},
-      {"a\tb", "cannot type \"\t\""},
+      {"ab{Bogus}", "cannot read \"{Bogus}\" at character 3"},
+      {"{Enter", "no closing brace in \"{Enter\" at character 1"},
+      {"x{}", "no closing brace in \"{}\" at character 2"},
+      {"{wait}", "cannot read \"{wait}\" at character 1"},
+      {"{wait x}", "cannot read \"{wait x}\" at character 1"},
+      {"{wait -1}", "cannot read \"{wait -1}\" at character 1"},
+      {"{wait 99999999999}", "cannot read \"{wait 99999999999}\" at character 1"},
+      {"{screen no-such-folder/x}", "cannot read \"{screen no-such-folder/x}\" at character 1"},
+      {"{screen /no-such-folder/x}", "cannot read \"{screen /no-such-folder/x}\" at character 1"},
+      {"{screen /tmp/}", "cannot read \"{screen /tmp/}\" at character 1"},
+      {"{screen }", "cannot read \"{screen }\" at character 1"},
+      {"{Ctrl+}", "cannot read \"{Ctrl+}\" at character 1"},
+      {"{Hyper+A}", "cannot read \"{Hyper+A}\" at character 1"},
+      {"{F11}", "cannot read \"{F11}\" at character 1"},
+      {"{hold a}", "cannot read \"{hold a}\" at character 1"},
+      {"{hold a 0}", "cannot read \"{hold a 0}\" at character 1"},
+      {"{hold Bogus 5}", "cannot read \"{hold Bogus 5}\" at character 1"},
+      {"{mouse 640 0}", "cannot read \"{mouse 640 0}\" at character 1"},
+      {"{mouse 1}", "cannot read \"{mouse 1}\" at character 1"},
+      {"{mouse 1 2 3}", "cannot read \"{mouse 1 2 3}\" at character 1"},
+      {"{mouse -1 2}", "cannot read \"{mouse -1 2}\" at character 1"},
+      {"{mouse-buttons 8}", "cannot read \"{mouse-buttons 8}\" at character 1"},
+      {"{joystick 65536 0}", "cannot read \"{joystick 65536 0}\" at character 1"},
+      {"{joystick-buttons 4}", "cannot read \"{joystick-buttons 4}\" at character 1"},
+      {"a\tb", "cannot type \"\t\" at character 2"},
+      {"hello {wait 1}{Bad}", "cannot read \"{Bad}\" at character 15"},
   };
   for (const SyntaxCase& c : cases) {
     KeyScript script;

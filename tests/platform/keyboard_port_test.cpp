@@ -88,6 +88,22 @@ TEST_F(KeyboardPort, HeldKeyRepeatsItsMakeCodeAfterTheDelay) {
   EXPECT_EQ(handler_log.bytes.back(), 0xC8);
 }
 
+// A window's clock counts real milliseconds, however many fields pass.
+TEST_F(KeyboardPort, RepeatFollowsTheClockInMillisecondsAndNeverBursts) {
+  install(recording_handler);
+  keyboard_press({0x1E, false});
+  for (int ms = 0; ms < kRepeatDelayMs - 1; ++ms) keyboard_advance_clock(1);
+  EXPECT_EQ(handler_log.bytes, (std::vector<uint8_t>{0x1E}));
+  keyboard_advance_clock(1);
+  EXPECT_EQ(handler_log.bytes, (std::vector<uint8_t>{0x1E, 0x1E}));
+  keyboard_advance_clock(10 * kRepeatIntervalMs);  // a stall: one repeat, not ten
+  EXPECT_EQ(handler_log.bytes.size(), 3u);
+  keyboard_advance_clock(kRepeatIntervalMs - 1);
+  EXPECT_EQ(handler_log.bytes.size(), 3u);
+  keyboard_advance_clock(1);
+  EXPECT_EQ(handler_log.bytes.size(), 4u);
+}
+
 TEST_F(KeyboardPort, OnlyTheLastKeyPressedRepeats) {
   install(recording_handler);
   keyboard_press({0x1E, false});

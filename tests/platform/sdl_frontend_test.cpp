@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -212,24 +214,89 @@ class WindowTest : public ::testing::Test {
   }
 };
 
-TEST_F(WindowTest, ThePresentedPictureIsTheScreen) {
+uint32_t rgb_at(const ShownPicture& picture, int x, int y) { return picture.pixels[y * picture.width + x] & 0xFFFFFF; }
+
+// The dummy display's window is 640x480: the 400-line picture is shown 4:3,
+// each of its lines 1.2 lines high, text and graphics alike.
+TEST_F(WindowTest, ThePresentedPictureIsTheScreenIn43) {
   pc_screen.text_columns = 40;
   pc_screen.cursor_shape = CursorShape::None;
   pc_screen.cells[0][4] = {0xDB, 0x02};  // a full block in green
   sdl_present();
-  const std::vector<uint32_t> picture = sdl_read_picture();
-  ASSERT_EQ(picture.size(), static_cast<size_t>(kPictureWidth * kPictureHeight));
-  EXPECT_EQ(at(picture, 4 * 16, 0) & 0xFFFFFF, kTextColours[2]);
-  EXPECT_EQ(at(picture, 4 * 16 + 15, 15) & 0xFFFFFF, kTextColours[2]);
-  EXPECT_EQ(at(picture, 3 * 16, 0) & 0xFFFFFF, kTextColours[0]);
+  const ShownPicture picture = sdl_read_picture();
+  ASSERT_EQ(picture.width, kShownWidth);
+  ASSERT_EQ(picture.height, kShownHeight);
+  EXPECT_EQ(rgb_at(picture, 4 * 16, 0), kTextColours[2]);
+  EXPECT_EQ(rgb_at(picture, 4 * 16 + 15, 18), kTextColours[2]);
+  EXPECT_EQ(rgb_at(picture, 4 * 16 + 15, 20), kTextColours[0]);
+  EXPECT_EQ(rgb_at(picture, 3 * 16, 0), kTextColours[0]);
 
   pc_screen.kind = ScreenKind::Graphics;
   pc_screen.palette[1] = 0x3F;
   pc_screen.pixels[199][639] = 1;
   sdl_present();
-  const std::vector<uint32_t> graphics = sdl_read_picture();
-  EXPECT_EQ(at(graphics, 639, 399) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(at(graphics, 638, 399) & 0xFFFFFF, 0u);
+  const ShownPicture graphics = sdl_read_picture();
+  ASSERT_EQ(graphics.width, kShownWidth);
+  ASSERT_EQ(graphics.height, kShownHeight);
+  EXPECT_EQ(rgb_at(graphics, 639, 479), 0xFFFFFFu);
+  EXPECT_EQ(rgb_at(graphics, 638, 479), 0u);
+  EXPECT_EQ(rgb_at(graphics, 639, 474), 0u);
+}
+
+TEST(PictureRect, WholeMultiplesOf640x480ElseTheLargest43Centred) {
+  struct Case {
+    int window_width, window_height;
+    PictureRect rect;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},     {1280, 960, {0, 0, 1280, 960}}, {1400, 1000, {60, 20, 1280, 960}},
+      {1000, 600, {180, 60, 640, 480}}, {1920, 1080, {320, 60, 1280, 960}}, {320, 200, {27, 0, 266, 200}},
+      {400, 600, {0, 150, 400, 300}},   {0, 0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
+    EXPECT_EQ(picture_rect(c.window_width, c.window_height), c.rect);
+  }
+}
+
+// Alt+Enter, F11, F12 and Print Screen belong to the window and never reach the PC.
+TEST_F(WindowTest, TheWindowsOwnKeysSwitchFullScreenAndTakeScreenshots) {
+  ScratchDirectory scratch;
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  ASSERT_NE(window, nullptr);
+  const auto full_screen = [window] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; };
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_F11);
+  push_key(SDL_KEYUP, SDL_SCANCODE_F11);
+  sdl_pump_input(0);
+  EXPECT_TRUE(full_screen());
+  SDL_Event alt_enter = {};
+  alt_enter.type = SDL_KEYDOWN;
+  alt_enter.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  alt_enter.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&alt_enter);
+  push_key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+  sdl_pump_input(0);
+  EXPECT_FALSE(full_screen());
+
+  pc_screen.kind = ScreenKind::Graphics;
+  pc_screen.palette[0] = 0x3F;
+  for (SDL_Scancode key : {SDL_SCANCODE_F12, SDL_SCANCODE_PRINTSCREEN}) {
+    push_key(SDL_KEYDOWN, key);
+    push_key(SDL_KEYUP, key);
+  }
+  sdl_pump_input(0);
+  EXPECT_EQ(sent_bytes, std::vector<uint8_t>{});
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Orvelle: screenshot orvelle-0002.png");
+  for (const char* name : {"orvelle-0001.png", "orvelle-0002.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(name));
+    const std::vector<uint8_t> png = read_file(name);
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&png](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    EXPECT_EQ(be32(16), kShownWidth);  // the IHDR's width and height: the 4:3 picture
+    EXPECT_EQ(be32(20), kShownHeight);
+  }
+  EXPECT_FALSE(std::filesystem::exists("orvelle-0001.png.part"));
 }
 
 TEST_F(WindowTest, KeyEventsBecomeScanCodes) {
@@ -271,7 +338,7 @@ TEST_F(WindowTest, TheMouseMovesTheDriversPointer) {
   SDL_Event event = {};
   event.type = SDL_MOUSEMOTION;
   event.motion.x = 100;
-  event.motion.y = 301;
+  event.motion.y = 361;  // line 300 of the 400-line picture shown 480 lines high
   SDL_PushEvent(&event);
   sdl_pump_input(0);
   const MouseStatus status = mouse_status();
@@ -325,42 +392,73 @@ class FrontendChoice : public ::testing::Test {
   std::vector<std::optional<std::string>> saved_;
 };
 
-TEST_F(FrontendChoice, AWindowOnlyWhereThereIsADisplayOrWhenAsked) {
-  frontend_start();
-  EXPECT_TRUE(sdl_read_picture().empty()) << "no display: headless";
-  frontend_stop();
+// The frontend's start: the exit status (-1 when it started) and what it said.
+struct StartResult {
+  int status;
+  std::string errors;
+};
+StartResult start_frontend() {
+  ExitTrap trap;
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    frontend_start();
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  return {status, testing::internal::GetCapturedStderr()};
+}
+
+TEST_F(FrontendChoice, AWindowWhereThereIsADisplayOrWhenAskedAndNeverAnInvisibleRun) {
+  const StartResult no_display = start_frontend();
+  EXPECT_EQ(no_display.status, 1);
+  EXPECT_EQ(no_display.errors,
+            "orvelle: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "ORVELLE_FRONTEND=headless runs without one\n");
   if (!std::filesystem::exists(kConsoleFontPath)) GTEST_SKIP() << kConsoleFontPath << " is not installed";
+  setenv("ORVELLE_FRONTEND", "sdl", 1);
+  setenv("DISPLAY", ":99", 1);  // a display nobody serves: SDL's fallback would be an off-screen window
+  const StartResult unreachable = start_frontend();
+  EXPECT_EQ(unreachable.status, 1);
+  EXPECT_NE(unreachable.errors.find("orvelle: cannot open a window on the display (DISPLAY=:99)"), std::string::npos)
+      << unreachable.errors;
+  unsetenv("ORVELLE_FRONTEND");
+  unsetenv("DISPLAY");
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   frontend_start();
-  EXPECT_FALSE(sdl_read_picture().empty()) << "a video driver: the window";
+  EXPECT_FALSE(sdl_read_picture().pixels.empty()) << "a video driver: the window";
   frontend_stop();
   setenv("ORVELLE_FRONTEND", "headless", 1);
   frontend_start();
-  EXPECT_TRUE(sdl_read_picture().empty());
+  EXPECT_TRUE(sdl_read_picture().pixels.empty());
 }
 
-TEST_F(FrontendChoice, BadSettingsAreReportedAndIgnored) {
+TEST_F(FrontendChoice, BadSettingsStopWithOneLineNamingThem) {
   struct Case {
     const char* frontend;
     const char* speed;
-    const char* message;
+    const char* message;  // empty: the frontend starts
   };
   const Case cases[] = {
-      {"window", nullptr, "ORVELLE_FRONTEND: no frontend called \"window\"; running headless\n"},
-      {"headless", "fast", "ORVELLE_SPEED: \"fast\" is neither max nor a percentage from 1 to 100000; ignored\n"},
-      {"headless", "0", "ORVELLE_SPEED: \"0\" is neither max nor a percentage from 1 to 100000; ignored\n"},
+      {"window", nullptr, "orvelle: ORVELLE_FRONTEND: \"window\" is neither sdl nor headless\n"},
+      {"headless", "fast", "orvelle: ORVELLE_SPEED: \"fast\" is neither max nor a percentage from 1 to 100000\n"},
+      {"headless", "0", "orvelle: ORVELLE_SPEED: \"0\" is neither max nor a percentage from 1 to 100000\n"},
+      {"headless", "99999999999999999999",
+       "orvelle: ORVELLE_SPEED: \"99999999999999999999\" is neither max nor a percentage from 1 to 100000\n"},
+      {"headless", " 50", "orvelle: ORVELLE_SPEED: \" 50\" is neither max nor a percentage from 1 to 100000\n"},
       {"headless", "50", ""},
       {"headless", "max", ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed ? c.speed : c.frontend);
     setenv("ORVELLE_FRONTEND", c.frontend, 1);
     if (c.speed)
       setenv("ORVELLE_SPEED", c.speed, 1);
     else
       unsetenv("ORVELLE_SPEED");
-    testing::internal::CaptureStderr();
-    frontend_start();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    const StartResult result = start_frontend();
+    EXPECT_EQ(result.errors, c.message);
+    EXPECT_EQ(result.status, *c.message ? 1 : -1);
     frontend_stop();
   }
 }
@@ -371,6 +469,52 @@ namespace {
 
 std::vector<uint8_t> field_bytes;
 void record_field_byte() { field_bytes.push_back(keyboard_read_port()); }
+
+// Fields run for the given real time, as fast as they come.
+int run_fields_for(std::chrono::milliseconds span) {
+  int fields = 0;
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    pc_field(17800);
+    ++fields;
+  }
+  return fields;
+}
+
+void push_window_key(Uint32 type, SDL_Scancode scancode) {
+  SDL_Event event = {};
+  event.type = type;
+  event.key.keysym.scancode = scancode;
+  SDL_PushEvent(&event);
+}
+
+// At max speed hundreds of fields pass while a person holds a key: the window
+// repeats it in real time, so a brief press types once.
+TEST_F(FrontendChoice, AtMaxSpeedTheWindowsKeysRepeatInRealTime) {
+  if (!std::filesystem::exists(kConsoleFontPath)) GTEST_SKIP() << kConsoleFontPath << " is not installed";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("ORVELLE_SPEED", "max", 1);
+  keyboard_port_reset();
+  field_bytes.clear();
+  frontend_start();
+  keyboard_set_vector(record_field_byte);
+  push_window_key(SDL_KEYDOWN, SDL_SCANCODE_A);
+  const int fields = run_fields_for(std::chrono::milliseconds(100));
+  push_window_key(SDL_KEYUP, SDL_SCANCODE_A);
+  run_fields_for(std::chrono::milliseconds(5));
+  EXPECT_GT(fields, 2 * kRepeatDelayPolls) << "the machine ran fast";
+  EXPECT_EQ(field_bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
+
+  field_bytes.clear();
+  push_window_key(SDL_KEYDOWN, SDL_SCANCODE_B);
+  run_fields_for(std::chrono::milliseconds(kRepeatDelayMs + 3 * kRepeatIntervalMs + kRepeatIntervalMs / 2));
+  push_window_key(SDL_KEYUP, SDL_SCANCODE_B);
+  run_fields_for(std::chrono::milliseconds(5));
+  const auto makes = std::count(field_bytes.begin(), field_bytes.end(), 0x30);
+  EXPECT_GE(makes, 3) << "held past the delay, the key repeats";
+  EXPECT_LE(makes, 5);
+  keyboard_port_reset();
+}
 
 TEST_F(FrontendChoice, TheFieldPointTakesInputAsAPollDoes) {
   setenv("ORVELLE_FRONTEND", "headless", 1);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The emulator in a real X window, on an Xvfb screen: the window opens and
 # shows the emulated text screen, a key typed into it (by X keycode, on
-# Xvfb's US layout) reaches the program on the emulated machine, and closing
-# the window ends the emulator with its "Break" line.
+# Xvfb's US layout) reaches the program on the emulated machine, text and
+# graphics fill the same centred 4:3 rectangle of a window of another shape,
+# F12 writes the picture as shown to orvelle-0001.png, and closing the window
+# ends the emulator with its "Break" line.
 #   xvfb_window_test.sh ORVELLE CLOSE_WINDOW_TOOL
 # Exits 77 (skipped) when Xvfb or the other tools are not installed.
 set -euo pipefail
@@ -27,7 +29,8 @@ trap cleanup EXIT
 cd "$work"
 
 # A Dragon 32 ROM image: fill the text screen with green blocks, wait for the
-# ROM's keyboard poll to return A, then fill it with red blocks.
+# ROM's keyboard poll to return A, then fill it with red blocks; wait for B,
+# then show PMODE 4 graphics with its buff border.
 rom_program=(
   10 CE 7F 00   # LDS #$7F00
   B7 FF C9      # STA $FFC9: display offset $0400
@@ -44,9 +47,20 @@ rom_program=(
   A7 80         # fill2: STA ,X+
   8C 06 00      # CMPX #$0600
   26 F9         # BNE fill2
+  BD BB E5      # poll2: JSR $BBE5
+  81 42         # CMPA #'B'
+  26 F9         # BNE poll2
+  86 F8         # LDA #$F8: VDG bits 7-3 are outputs ...
+  B7 FF 22      # STA $FF22 (its direction register after reset)
+  86 04         # LDA #4
+  B7 FF 23      # STA $FF23: the data register
+  86 F8         # LDA #$F8: graphics, PMODE 4, colour set 1
+  B7 FF 22      # STA $FF22
+  B7 FF C3      # STA $FFC3: SAM mode 6
+  B7 FF C5      # STA $FFC5
   20 FE         # done: BRA done
 )
-done_address=8026
+done_address=8042
 patch() {  # patch ROM_OFFSET HEX_BYTES...
   local offset=$1; shift
   printf "$(printf '\\x%s' "$@")" | dd of=rom.bin bs=1 seek=$((offset)) conv=notrunc status=none
@@ -111,6 +125,44 @@ done
 
 xdotool key 38   # the A key, through XTEST to the focused window
 wait_for_centre '#AA0000' || fail "the key did not reach the program (centre: $(colour_at 1 2 17 50))"
+
+# The picture's rectangle: the bounding box of what is not black, as W H X Y.
+lit_box() {  # lit_box IMAGE
+  convert "$1" -bordercolor black -border 1 -fuzz 10% -format '%@' info: |
+    sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/'
+}
+near() { [ $(( $1 - $2 )) -le 2 ] && [ $(( $2 - $1 )) -le 2 ]; }  # near A B: within 2 pixels
+
+# In a window of another shape the picture keeps its 4:3 rectangle, centred,
+# and text and graphics both fill it.
+xdotool windowsize --sync "$window" 1000 600 || fail "cannot resize the window"
+sleep 0.5
+import -window "$window" text.png 2>/dev/null || fail "no screenshot of the text screen"
+xdotool key 56   # the B key
+for _ in $(seq 50); do
+  import -window "$window" graphics.png 2>/dev/null
+  read -r gw gh gx gy <<< "$(lit_box graphics.png)"
+  [ "$gw" -ge 600 ] && break
+  sleep 0.2
+done
+cp text.png graphics.png "${ORVELLE_SHOTS:-.}/" 2>/dev/null || true
+read -r gw gh gx gy <<< "$(lit_box graphics.png)"
+read -r tw th tx ty <<< "$(lit_box text.png)"
+[ "$gw" -eq 640 ] && [ "$gh" -eq 480 ] || fail "graphics fill ${gw}x${gh}, not 640x480 (a whole multiple of 4:3)"
+near "$gx" 181 && near "$gy" 61 || fail "graphics at $gx,$gy, not centred in 1000x600"
+# Text: the emulated screen covers columns 5-36 of 40 and rows 1-16 of 25 of the same rectangle.
+near "$tx" $((gx + gw * 4 / 40)) && near "$tw" $((gw * 32 / 40)) &&
+  near "$ty" "$gy" && near "$th" $((gh * 16 / 25)) ||
+  fail "text at ${tw}x${th}+${tx}+${ty} is not on the graphics rectangle ${gw}x${gh}+${gx}+${gy}"
+
+# F12 writes the picture as shown, in its 4:3 shape, and never reaches the machine.
+xdotool key F12
+for _ in $(seq 50); do [ -e orvelle-0001.png ] && break; sleep 0.1; done
+[ -e orvelle-0001.png ] || fail "F12 wrote no orvelle-0001.png"
+[ "$(identify -format '%wx%h' orvelle-0001.png)" = 640x480 ] ||
+  fail "the screenshot is $(identify -format '%wx%h' orvelle-0001.png), not 640x480"
+read -r sw sh _ _ <<< "$(lit_box orvelle-0001.png)"
+[ "$sw" -eq 640 ] && [ "$sh" -eq 480 ] || fail "the screenshot shows ${sw}x${sh} of picture, not all of it"
 
 "$close_window" "$window"
 for _ in $(seq 100); do
