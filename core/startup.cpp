@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -118,8 +119,9 @@ bool parse_keyboard(const char*&) {
   return true;
 }
 
+// However often it is given, a field still takes at least one cycle.
 bool parse_quadruple(const char*&) {
-  options.cycles_per_irq >>= 2;
+  options.cycles_per_irq = std::max(options.cycles_per_irq >> 2, 1u);
   return true;
 }
 
@@ -278,6 +280,7 @@ uint8_t* allocate_block(uint32_t size, const char* failure_message) {
 }
 
 constexpr uint16_t kIdentificationByte = 0xBEC0;
+constexpr uint32_t kIdentificationOffset = kIdentificationByte - 0x8000;  // in the ROM image's data
 
 struct MachineRom {
   uint8_t identification;
@@ -292,21 +295,31 @@ constexpr MachineRom kMachineRoms[] = {
     {0x80, "tandyrom", "Error Reading TANDYROM.DGN"},
 };
 
+constexpr const char* kCorruptRom = "ROM File Appears To Be Corrupt";
+
 Architecture identify_rom() {
   const uint8_t id = bus.address_space[kIdentificationByte];
   for (uint8_t kind = 0; kind < 3; ++kind)
     if (kMachineRoms[kind].identification == id) return static_cast<Architecture>(kind);
-  fatal_error("ROM File Appears To Be Corrupt", false);
+  fatal_error(kCorruptRom, false);
+}
+
+// An image whose data stop short of the identification byte would be
+// identified from whatever memory held there before.
+bool load_rom_image(const char* name) {
+  uint32_t data_bytes = 0;
+  if (!load_dgn_image(name, DgnLoadMode::Rom, &data_bytes)) return false;
+  if (data_bytes <= kIdentificationOffset) fatal_error(kCorruptRom, false);
+  return true;
 }
 
 void load_rom_images() {
-  if (!load_dgn_image("dragrom", DgnLoadMode::Rom) && !load_dgn_image("tandyrom", DgnLoadMode::Rom))
-    fatal_error("Cannot Find ROM File", false);
+  if (!load_rom_image("dragrom") && !load_rom_image("tandyrom")) fatal_error("Cannot Find ROM File", false);
   bus.architecture = identify_rom();
   const uint8_t requested = options.requested_architecture;
   if (requested == kNoArchitecture || requested == static_cast<uint8_t>(bus.architecture)) return;
   const MachineRom& rom = kMachineRoms[requested];
-  if (!load_dgn_image(rom.file_name, DgnLoadMode::Rom)) fatal_error(rom.read_error, false);
+  if (!load_rom_image(rom.file_name)) fatal_error(rom.read_error, false);
   bus.architecture = identify_rom();
   if (static_cast<uint8_t>(bus.architecture) != requested) fatal_error("ROM File Does Not Agree With Filename", false);
 }
@@ -343,10 +356,14 @@ void write_service_bytes() {
 
 }  // namespace
 
-void startup(int argc, char** argv) {
+void read_command_line(int argc, char** argv) {
   if (argc > 0) program_path = argv[0];
   read_equipment();
   for (int k = 1; k < argc; ++k) parse_argument(argv[k]);
+}
+
+void startup(int argc, char** argv) {
+  read_command_line(argc, argv);
   frontend_start();
   text_screen_init();
   allocate_address_space();
