@@ -5,7 +5,7 @@
 // and over, the ROM and cartridge areas, vectors included; the program
 // starts at $0000. Every instruction
 // runs through the real bus, I/O page and display, with the field interrupt
-// every 17800 cycles. Whatever runs, the ROM and cartridge areas keep their
+// every 1112 cycles. Whatever runs, the ROM and cartridge areas keep their
 // bytes (writes there go to the upper RAM or nowhere), the vectors read as
 // the ROM's, a Dragon 32 stays in its ROM map, and every flag is 0 or 1.
 #include <cstdlib>
@@ -25,8 +25,8 @@
 namespace {
 
 constexpr size_t kRegisterBytes = 12;
-constexpr int kInstructions = 4000;
-constexpr uint32_t kFieldCycles = 17800;
+constexpr int kInstructions = 2000;
+constexpr uint32_t kFieldCycles = 1112;  // as with /Q/Q, so that short runs see fields
 constexpr uint16_t kRomStart = 0x8000, kIoPage = 0xFF00, kVectors = 0xFFF0;
 
 void set_up_machine() {

@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr size_t kLimits[] = {tapesong_kilobyte, 2 * tapesong_kilobyte, 64 * tapesong_kilobyte};
+// The command line sets the limit in kilobytes; small limits in bytes reach
+// the same test with short inputs.
+constexpr size_t kLimits[] = {16, 100, 64 * tapesong_kilobyte};
 
 uint32_t get32(const std::vector<uint8_t>& bytes, size_t offset) {
   return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
