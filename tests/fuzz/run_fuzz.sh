@@ -14,6 +14,7 @@ shift
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ORVELLE_FUZZ_BUILD:-$root/build-fuzz}
 
+command -v clang++ >/dev/null || { echo "clang is needed: apt-get install clang" >&2; exit 2; }
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DORVELLE_FUZZ=ON -DORVELLE_TESTS=OFF -DORVELLE_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 

@@ -462,12 +462,16 @@ TEST(Snapmill, MessagesEndTheirLineOnATerminal) {
       {{"GAME"}, "Writing GAME.pak\r\n"},
       {{"NONE"}, "Failed to open NONE.cas, NONE.dgn, or NONE.pak!\r\n"},
       {{"LONG"}, "Writing LON1.pak\r\nWriting LON2.pak\r\n"},
+      // An error after a message starts a line of its own.
+      {{"BLOCKED"}, "Writing BLOCKE1.pak\r\nWriting BLOCKE2.pak\r\nCannot open output file.\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
     ToolWorkspace workspace;
     workspace.write("GAME.cas", cassette(10));
     workspace.write("LONG.cas", cassette(16001));
+    workspace.write("BLOCKED.cas", cassette(16001));
+    std::filesystem::create_directory(workspace.directory() / "BLOCKE2.pak");
     EXPECT_EQ(workspace.run_on_terminal(program, c.arguments), c.shown);
   }
 }
