@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -122,8 +123,9 @@ bool parse_keyboard(const char*&) {
   return true;
 }
 
+// However often it is given, a field still takes at least one cycle.
 bool parse_quadruple(const char*&) {
-  options.cycles_per_irq >>= 2;
+  options.cycles_per_irq = std::max(options.cycles_per_irq >> 2, 1u);
   return true;
 }
 
@@ -294,32 +296,45 @@ std::string search_places() {
          " (letter case ignored)";
 }
 
+constexpr uint32_t kIdentificationOffset = kIdentificationByte - kUpperHalf;  // in the ROM image's data
+
 // The terminal line after a ROM image was not found: which files, where, and where to read more.
 std::string rom_search_advice(const std::string& files) {
   return "orvelle: looked for " + files + " " + search_places() +
          "; each is a 16 KB ROM dump or a program file, see \"ROM images\" in README.md";
 }
 
+constexpr const char* kCorruptRom = "ROM File Appears To Be Corrupt";
+
 Architecture identify_rom() {
   const uint8_t id = bus.address_space[kIdentificationByte];
   for (const MachineProfile& profile : kMachineProfiles)
     if (profile.identification == id) return profile.architecture;
-  fatal_error("ROM File Appears To Be Corrupt", false);
+  fatal_error(kCorruptRom, false);
+}
+
+// An image whose data stop short of the identification byte would be
+// identified from whatever memory held there before.
+bool load_rom_image(const char* name) {
+  uint32_t data_bytes = 0;
+  if (!load_dgn_image(name, DgnLoadMode::Rom, &data_bytes)) return false;
+  if (data_bytes <= kIdentificationOffset) fatal_error(kCorruptRom, false);
+  return true;
 }
 
 // Returns the name of the image that holds the machine's ROM now.
 const char* load_rom_images() {
   const char* loaded = "dragrom";
-  if (!load_dgn_image(loaded, DgnLoadMode::Rom)) {
+  if (!load_rom_image(loaded)) {
     loaded = "tandyrom";
-    if (!load_dgn_image(loaded, DgnLoadMode::Rom))
+    if (!load_rom_image(loaded))
       fatal_error("Cannot Find ROM File", false, rom_search_advice("dragrom.dgn, then tandyrom.dgn,").c_str());
   }
   bus.architecture = identify_rom();
   const uint8_t requested = options.requested_architecture;
   if (requested == kNoArchitecture || requested == static_cast<uint8_t>(bus.architecture)) return loaded;
   const MachineProfile& wanted = machine_profile(static_cast<Architecture>(requested));
-  if (!load_dgn_image(wanted.rom_file, DgnLoadMode::Rom))
+  if (!load_rom_image(wanted.rom_file))
     fatal_error(wanted.rom_read_error, false, rom_search_advice(std::string(wanted.rom_file) + ".dgn").c_str());
   bus.architecture = identify_rom();
   if (static_cast<uint8_t>(bus.architecture) != requested) fatal_error("ROM File Does Not Agree With Filename", false);
@@ -367,11 +382,15 @@ void write_service_bytes() {
 
 }  // namespace
 
-void startup(int argc, char** argv) {
+void read_command_line(int argc, char** argv) {
   if (argc > 0) program_path = argv[0];
   read_equipment();
   for (int k = 1; k < argc; ++k) parse_argument(argv[k]);
   pc_set_stop_handler(end_run_at_limit);
+}
+
+void startup(int argc, char** argv) {
+  read_command_line(argc, argv);
   frontend_start();
   text_screen_init();
   allocate_address_space();

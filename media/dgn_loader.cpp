@@ -15,13 +15,29 @@ constexpr int kSignature = 0xA1;
 constexpr int kNameLength = 8;
 constexpr int kIgnoredHeaderBytes = 5;  // file type, a spare byte, distribution flag, execution address
 constexpr uint16_t kRomBase = 0x8000;
+constexpr uint32_t kRomSize = 0x4000;
+
+// The parts of memory a cartridge may fill, each up to its own end: data that
+// would run on past it, into the ROM or the I/O page, are dropped.
+struct MemoryArea {
+  uint16_t first;
+  uint16_t last;
+};
+constexpr MemoryArea kCartridgeAreas[] = {{0x0000, 0x7FFF}, {0x8000, 0xBFFF}, {0xC000, 0xFEFF}};
+static_assert(kCartridgeAreas[2].last < 0xFF00, "the I/O page takes no cartridge data");
+
+// Where a load may put its data.
+struct LoadTarget {
+  uint8_t* memory;
+  uint32_t room;
+};
 
 // The cartridge directory first, then the current directory.
 FILE* open_image(const char* name) {
   const std::string in_cartridge_directory = std::string(kImageDirectory) + "\\" + name + ".DGN";
-  if (FILE* file = dos_open(in_cartridge_directory.c_str(), "rb")) return file;
+  if (FILE* file = dos_open_existing(in_cartridge_directory.c_str())) return file;
   const std::string in_current_directory = std::string(name) + ".DGN";
-  return dos_open(in_current_directory.c_str(), "rb");
+  return dos_open_existing(in_current_directory.c_str());
 }
 
 // Reads count header bytes; false when the file ends first.
@@ -36,23 +52,24 @@ uint16_t read_load_address(FILE* file) {
   return static_cast<uint16_t>((high & 0xFF) << 8 | (low & 0xFF));
 }
 
-// Stores one data byte; bytes beyond the memory they are meant for are dropped.
-void store_data_byte(DgnLoadMode mode, uint16_t load_address, uint32_t index, uint8_t value) {
-  if (mode == DgnLoadMode::SecondRom) {
-    if (index < kSecondRomSize) bus.second_rom[index] = value;
-    return;
+uint32_t cartridge_room(uint16_t load_address) {
+  for (const MemoryArea& area : kCartridgeAreas) {
+    if (load_address >= area.first && load_address <= area.last) return area.last - load_address + 1u;
   }
-  const uint32_t address = load_address + index;
-  if (address < kAddressSpaceSize) bus.address_space[address] = value;
+  return 0;
 }
 
-uint32_t load_data(FILE* file, DgnLoadMode mode, uint16_t load_address) {
-  uint8_t chunk[4096];
-  uint32_t count = 0;
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    for (size_t k = 0; k < got; ++k) store_data_byte(mode, load_address, count++, chunk[k]);
-  return count;
+LoadTarget load_target(DgnLoadMode mode, uint16_t load_address) {
+  switch (mode) {
+    case DgnLoadMode::Rom: return {bus.address_space.get() + kRomBase, kRomSize};
+    case DgnLoadMode::SecondRom:
+    case DgnLoadMode::SecondRomOfPair: return {bus.second_rom.get(), kSecondRomSize};
+    case DgnLoadMode::Cartridge: {
+      const uint32_t room = cartridge_room(load_address);
+      return {room ? bus.address_space.get() + load_address : nullptr, room};
+    }
+  }
+  return {nullptr, 0};
 }
 
 // ---- ROM dumps: the ROM's bytes with no header, as read from the chip ----
@@ -87,13 +104,14 @@ bool load_rom_dump(FILE* file, DgnLoadMode mode) {
 
 }  // namespace
 
-bool load_dgn_image(const char* name, DgnLoadMode mode) {
+bool load_dgn_image(const char* name, DgnLoadMode mode, uint32_t* stored) {
   FILE* file = open_image(name);
   if (!file) return false;
   const long size = file_size(file);
   if (mode == DgnLoadMode::SecondRomOfPair || is_rom_dump(mode, size)) {
     const bool loaded = is_rom_dump(mode, size) && load_rom_dump(file, mode);
     std::fclose(file);
+    if (loaded && stored) *stored = kRomDumpSize;
     return loaded;
   }
 
@@ -111,12 +129,15 @@ bool load_dgn_image(const char* name, DgnLoadMode mode) {
   }
   uint16_t load_address = read_load_address(file);
   if (mode == DgnLoadMode::Rom) load_address = kRomBase;
-  const uint32_t data_bytes = load_data(file, mode, load_address);
+  // Reading stops when the target is full, however long the file.
+  const LoadTarget target = load_target(mode, load_address);
+  const uint32_t data_bytes = target.room ? static_cast<uint32_t>(std::fread(target.memory, 1, target.room, file)) : 0;
   std::fclose(file);
   if (mode == DgnLoadMode::Cartridge) {
     cartridge_info.area_start = load_address;
     cartridge_info.area_end = static_cast<uint16_t>(load_address + data_bytes - 1);
     cartridge_info.present = true;
   }
+  if (stored) *stored = data_bytes;
   return true;
 }

@@ -40,7 +40,7 @@ void forget_file() {
 // the old tape stays as it was and the cassette fails.
 void close_file() {
   if (cassette.mode == CassetteMode::Writing) {
-    if (!dos_commit_replacement(cassette.file, cassette.recording)) cassette.failed = true;
+    if (!dos_replace_commit(cassette.recording)) cassette.failed = true;
   } else {
     std::fclose(cassette.file);
   }
@@ -62,11 +62,11 @@ void cassette_open_read() {
 
 void cassette_open_write() {
   if (cassette.failed) return;
-  cassette.file = dos_open_replacement((kWriteDirectory + take_dos_name()).c_str(), cassette.recording);
-  if (!cassette.file) {
+  if (!dos_replace_begin((kWriteDirectory + take_dos_name()).c_str(), cassette.recording)) {
     cassette.failed = true;
     return;
   }
+  cassette.file = cassette.recording.file;
   cassette.mode = CassetteMode::Writing;
 }
 
@@ -132,7 +132,7 @@ void cassette_write_byte() {
   if (cassette.mode != CassetteMode::Writing) return;  // the byte is lost
   if (std::fputc(cpu.a, cassette.file) == EOF) {
     // The disk is full or failing: the recording is given up and the old tape kept.
-    dos_discard_replacement(cassette.file, cassette.recording);
+    dos_replace_abandon(cassette.recording);
     forget_file();
     cassette.failed = true;
   }

@@ -11,12 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/frontend.h"
 
 namespace {
 
@@ -49,17 +46,42 @@ std::string find_entry(const std::string& directory, const std::string& name) {
   return best;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Beside the file it replaces; a DOS name never has a second extension, so
-// this is no other file's name.
-constexpr const char* kReplacementSuffix = ".tmp";
-
 // "." and ".." name the same thing in any case; there is nothing to match.
 bool is_relative_step(std::string_view component) { return component == "." || component == ".."; }
+
+// Plain files only: opened without waiting, so that a named pipe with no
+// writer cannot hold the program up before it is refused.
+int open_plain_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Hidden beside the target and unique to this program run and attempt.
+std::string temporary_path(const std::string& target, unsigned attempt) {
+  const size_t name_start = target.rfind('/') + 1;  // 0 when there is no folder
+  return target.substr(0, name_start) + "." + target.substr(name_start) + "." + std::to_string(getpid()) + "-" +
+         std::to_string(attempt) + ".tmp";
+}
+
+// Created with the permissions a new file gets, or those of the file it replaces.
+int create_temporary(DosReplacement& replacement, const struct stat* replaced) {
+  constexpr unsigned kAttempts = 100;
+  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    replacement.temporary = temporary_path(replacement.target, attempt);
+    const int fd = open(replacement.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0 && replaced) fchmod(fd, replaced->st_mode & 07777);
+    return fd;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -100,29 +122,61 @@ FILE* dos_open(const char* dos_path, const char* mode) {
   return file;
 }
 
-FILE* dos_open_replacement(const char* dos_path, DosReplacement& replacement) {
-  replacement.path = dos_resolve_path(dos_path);
-  replacement.temporary = replacement.path + kReplacementSuffix;
-  if (is_directory(replacement.path)) {
-    errno = EISDIR;
-    return nullptr;
-  }
-  return std::fopen(replacement.temporary.c_str(), "wb");
+FILE* dos_open_existing(const char* dos_path) {
+  const int fd = open_plain_file(dos_resolve_path(dos_path));
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
 }
 
-bool dos_commit_replacement(FILE* file, const DosReplacement& replacement) {
-  const bool complete = std::fclose(file) == 0;
-  if (complete && std::rename(replacement.temporary.c_str(), replacement.path.c_str()) == 0) return true;
+bool dos_same_file(const char* first_path, const char* second_path) {
+  struct stat first, second;
+  return stat(dos_resolve_path(first_path).c_str(), &first) == 0 &&
+         stat(dos_resolve_path(second_path).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+std::string dos_path_without_extension(const std::string& dos_path) {
+  const size_t folder_end = dos_path.find_last_of("\\/");
+  const size_t name_start = folder_end == std::string::npos ? 0 : folder_end + 1;
+  return dos_path.substr(0, dos_path.find('.', name_start));
+}
+
+bool dos_remove(const char* dos_path) { return std::remove(dos_resolve_path(dos_path).c_str()) == 0; }
+
+bool dos_replace_begin(const char* dos_path, DosReplacement& replacement) {
+  replacement = DosReplacement{};
+  replacement.target = dos_resolve_path(dos_path);
+  struct stat replaced;
+  const bool target_exists = stat(replacement.target.c_str(), &replaced) == 0;
+  if (target_exists && S_ISDIR(replaced.st_mode)) return false;
+  const int fd = create_temporary(replacement, target_exists ? &replaced : nullptr);
+  if (fd < 0) return false;
+  replacement.file = fdopen(fd, "wb");
+  if (replacement.file) return true;
+  close(fd);
   std::remove(replacement.temporary.c_str());
   return false;
 }
 
-void dos_discard_replacement(FILE* file, const DosReplacement& replacement) {
-  std::fclose(file);
+// The data reach the disk before the new name does, so that no crash can
+// leave the target holding a file that was never completed.
+bool dos_replace_commit(DosReplacement& replacement) {
+  bool written = std::fflush(replacement.file) == 0 && !std::ferror(replacement.file) &&
+                 fsync(fileno(replacement.file)) == 0;
+  written = std::fclose(replacement.file) == 0 && written;
+  replacement.file = nullptr;
+  if (written && std::rename(replacement.temporary.c_str(), replacement.target.c_str()) == 0) return true;
   std::remove(replacement.temporary.c_str());
+  return false;
 }
 
-bool dos_remove(const char* dos_path) { return std::remove(dos_resolve_path(dos_path).c_str()) == 0; }
+void dos_replace_abandon(DosReplacement& replacement) {
+  if (replacement.file) std::fclose(replacement.file);
+  replacement.file = nullptr;
+  std::remove(replacement.temporary.c_str());
+}
 
 int dos_run_command(const char* command_line) {
   const bool interactive = command_line == nullptr || command_line[0] == '\0';
@@ -161,96 +215,4 @@ bool dos_find_files(const char* dos_directory, const char* extension, std::vecto
   closedir(listing);
   std::sort(files.begin(), files.end(), before_ignoring_case);
   return true;
-}
-
-namespace {
-
-// While the shell runs, the terminal's interrupt and quit keys are for it
-// alone, as system() arranges.
-struct ShellSignals {
-  struct sigaction interrupt, quit;
-};
-
-ShellSignals ignore_terminal_signals() {
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ShellSignals previous;
-  sigaction(SIGINT, &ignore, &previous.interrupt);
-  sigaction(SIGQUIT, &ignore, &previous.quit);
-  return previous;
-}
-
-void restore_terminal_signals(const ShellSignals& previous) {
-  sigaction(SIGINT, &previous.interrupt, nullptr);
-  sigaction(SIGQUIT, &previous.quit, nullptr);
-}
-
-const char* user_shell() {
-  const char* shell = std::getenv("SHELL");
-  return shell && shell[0] ? shell : "/bin/sh";
-}
-
-// The child: default signals, then the shell. An exec that fails sends its
-// errno through the pipe, which closes by itself when the exec succeeds.
-[[noreturn]] void become_shell(const char* shell, int report_fd) {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGQUIT, SIG_DFL);
-  execl(shell, shell, static_cast<char*>(nullptr));
-  const int error = errno;
-  [[maybe_unused]] const ssize_t written = write(report_fd, &error, sizeof error);
-  _exit(127);
-}
-
-bool exec_failed(int report_fd) {
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(report_fd, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  return got > 0;
-}
-
-constexpr timespec kShellPollInterval = {0, 20'000'000};  // one field
-
-// Waits for the shell, polling the frontend. A shell stopped by the terminal
-// is killed: it cannot go on.
-ShellOutcome wait_for_shell(pid_t child) {
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG | WUNTRACED);
-    if (done == child && WIFSTOPPED(status)) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return ShellOutcome::NoTerminal;
-    }
-    if (done == child || (done < 0 && errno != EINTR)) return ShellOutcome::Ran;
-    pc_poll();
-    nanosleep(&kShellPollInterval, nullptr);
-  }
-}
-
-}  // namespace
-
-bool dos_shell_terminal() { return isatty(STDIN_FILENO) == 1; }
-
-ShellOutcome dos_run_shell() {
-  if (!dos_shell_terminal()) return ShellOutcome::NoTerminal;
-  const char* shell = user_shell();
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return ShellOutcome::CouldNotStart;
-  std::fflush(nullptr);
-  const ShellSignals previous = ignore_terminal_signals();
-  const pid_t child = fork();
-  if (child == 0) become_shell(shell, report[1]);
-  close(report[1]);
-  ShellOutcome outcome = ShellOutcome::CouldNotStart;
-  if (child > 0) {
-    const bool failed = exec_failed(report[0]);
-    outcome = wait_for_shell(child);
-    if (failed) outcome = ShellOutcome::CouldNotStart;
-  }
-  close(report[0]);
-  restore_terminal_signals(previous);
-  return outcome;
 }

@@ -11,29 +11,43 @@
 // Returns nullptr when the file cannot be opened, and for a directory.
 FILE* dos_open(const char* dos_path, const char* mode);
 
+// Opens an existing file for reading ("rb") as dos_open finds it, but only a
+// plain file: a directory, device or named pipe is refused as DOS would
+// refuse it, and opening never waits for a pipe's writer.
+FILE* dos_open_existing(const char* dos_path);
+
 // The Linux path a DOS path names (existing components matched without regard to case).
 std::string dos_resolve_path(const char* dos_path);
 
-// A file rewritten without risk to its old contents: the new contents go to
-// a temporary file beside it, which takes its place only once complete.
-struct DosReplacement {
-  std::string path;       // the Linux path of the file replaced
-  std::string temporary;  // the Linux path of the temporary file
-};
-// Opens the temporary file for the file a DOS path names, which need not
-// exist yet (it is then created with the case as written). Returns nullptr,
-// with nothing created, when there is no directory to hold it or a directory
-// stands under the name.
-FILE* dos_open_replacement(const char* dos_path, DosReplacement& replacement);
-// Closes the temporary file and puts it in place of the file. Returns false
-// when it could not be completed or put in place; the temporary file is
-// removed then and the file keeps its old contents.
-bool dos_commit_replacement(FILE* file, const DosReplacement& replacement);
-// Closes and removes the temporary file; the file keeps its old contents.
-void dos_discard_replacement(FILE* file, const DosReplacement& replacement);
+// Whether two DOS paths lead to one existing file, also through a link
+// under another name.
+bool dos_same_file(const char* first_path, const char* second_path);
+
+// The path less the extension of its file name: the name is cut at its
+// first full stop, folder names are kept whole ("sub.d\GAME.CAS" gives
+// "sub.d\GAME"). Both "\" and "/" separate folders.
+std::string dos_path_without_extension(const std::string& dos_path);
 
 // Deletes the file a DOS path names. Returns whether it was removed.
 bool dos_remove(const char* dos_path);
+
+// A file written under a temporary name in its target's folder and renamed
+// over the target only once complete, so that a full disk or a failed write
+// leaves whatever the target held before.
+struct DosReplacement {
+  FILE* file = nullptr;   // the temporary file, open for writing ("wb")
+  std::string target;     // the Linux path being replaced (or created)
+  std::string temporary;  // the Linux path of the temporary file
+};
+
+// Creates the temporary file for the file a DOS path names. False when it
+// cannot be created there or the target is a directory.
+bool dos_replace_begin(const char* dos_path, DosReplacement& replacement);
+// Writes the file out and renames it over the target. False when any step
+// fails; the temporary file is then removed and the target left alone.
+bool dos_replace_commit(DosReplacement& replacement);
+// Closes and removes the temporary file; the target stays as it was.
+void dos_replace_abandon(DosReplacement& replacement);
 
 // Runs a command line through the command interpreter (/bin/sh stands in for
 // it) and waits for it; an empty command line starts an interactive shell
@@ -55,15 +69,3 @@ struct DosFileEntry {
 // false when the directory does not exist or cannot be read.
 bool dos_find_files(const char* dos_directory, const char* extension, std::vector<DosFileEntry>& files);
 
-// How a nested shell went.
-enum class ShellOutcome : uint8_t { Ran, NoTerminal, CouldNotStart };
-
-// Runs the user's shell ($SHELL, else /bin/sh) in the terminal the program
-// was started from, in the current directory, and returns when the user
-// leaves it. The frontend is polled meanwhile, so a window stays drawn.
-// Without a terminal on standard input nothing is started (NoTerminal); a
-// shell that the terminal stops (the program runs in the background) is
-// ended and reported the same way, so the program never hangs on it.
-ShellOutcome dos_run_shell();
-// Whether there is a terminal on standard input for a shell to run in.
-bool dos_shell_terminal();

@@ -1,7 +1,6 @@
 #include "platform/sdl_frontend.h"
 
 #include <SDL.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,9 +19,6 @@ const uint32_t kTextColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0
 
 namespace {
 
-constexpr uint8_t kPsf1Magic[2] = {0x36, 0x04};
-constexpr int kPsf1HeaderSize = 4;
-constexpr int kGlyphs = 256;
 constexpr uint32_t kOpaque = 0xFF000000;
 
 constexpr PcKey kF10 = {0x44, false};
@@ -124,17 +120,6 @@ constexpr uint32_t kTitleMessageMs = 3000;
 constexpr int kMostScreenshots = 9999;
 
 SdlFrontend sdl;
-
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (!file) return false;
-  uint8_t buffer[4096];
-  int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  const bool complete = got == 0;
-  gzclose(file);
-  return complete;
-}
 
 uint32_t opaque(uint32_t rgb) { return kOpaque | rgb; }
 
@@ -453,30 +438,6 @@ SDL_Rect copy_picture_to_renderer() {
 }
 
 }  // namespace
-
-bool load_psf_font(const std::string& path, BitmapFont& font, std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(path, bytes)) {
-    error = "cannot read the console font " + path + "; it comes with the Debian package console-data";
-    return false;
-  }
-  if (bytes.size() < kPsf1HeaderSize || bytes[0] != kPsf1Magic[0] || bytes[1] != kPsf1Magic[1]) {
-    error = path + " is not a PSF1 console font";
-    return false;
-  }
-  const int height = bytes[3];
-  if (height != kGlyphHeight) {
-    error = path + " holds " + std::to_string(height) + "-line glyphs; 16-line ones are needed";
-    return false;
-  }
-  const size_t glyph_bytes = static_cast<size_t>(kGlyphs) * kGlyphHeight;
-  if (bytes.size() < kPsf1HeaderSize + glyph_bytes) {
-    error = path + " ends before its 256th glyph";
-    return false;
-  }
-  font.glyphs.assign(bytes.begin() + kPsf1HeaderSize, bytes.begin() + kPsf1HeaderSize + glyph_bytes);
-  return true;
-}
 
 void render_pc_screen(const PcScreen& screen, const BitmapFont& font, BlinkPhase blink, uint32_t* pixels) {
   if (screen.kind == ScreenKind::Graphics)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_font.h"
 #include "platform/keyboard_port.h"
 #include "platform/pc_screen.h"
 
@@ -25,18 +26,6 @@ struct PictureRect {
   bool operator==(const PictureRect&) const = default;
 };
 PictureRect picture_rect(int window_width, int window_height);
-
-// A code page 437 bitmap font of 256 glyphs 8 pixels wide, one byte a row.
-constexpr int kGlyphHeight = 16;
-struct BitmapFont {
-  std::vector<uint8_t> glyphs;  // 256 * kGlyphHeight rows, bit 7 leftmost
-};
-
-// Debian's console-data package installs it.
-constexpr const char* kConsoleFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
-
-// Reads a PSF1 font (gzip-compressed or plain). On failure error says why.
-bool load_psf_font(const std::string& path, BitmapFont& font, std::string& error);
 
 // The 16 colours of the VGA text modes as 0xRRGGBB.
 extern const uint32_t kTextColours[16];

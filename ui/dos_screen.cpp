@@ -14,6 +14,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_shell.h"
 #include "platform/frontend.h"
 #include "ui/manual.h"
 #include "ui/text_viewer.h"

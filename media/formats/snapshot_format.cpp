@@ -71,8 +71,10 @@ std::vector<uint8_t> snapshot_short_section(const SnapshotTitle& title, uint16_t
   return section;
 }
 
-std::vector<uint8_t> snapshot_other_variant(std::span<const uint8_t> section) {
-  const SnapshotForm& form = *snapshot_form_for_length(section.size());
+std::optional<std::vector<uint8_t>> snapshot_other_variant(std::span<const uint8_t> section) {
+  const SnapshotForm* found = snapshot_form_for_length(section.size());
+  if (!found) return std::nullopt;
+  const SnapshotForm& form = *found;
   const SectionLayout& from = form.debug ? debug_layout : ordinary_layout;
   const auto pc = section.subspan(from.pc, 2);
 

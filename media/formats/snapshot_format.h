@@ -41,5 +41,6 @@ std::vector<uint8_t> snapshot_short_section(const SnapshotTitle& title, uint16_t
 
 // The same data section in the other variant: an ordinary one gains the debug
 // record (holding its PC) and, in the long form, two zero bytes after the
-// registers; a debug one loses both. The section must have the length of a form.
-std::vector<uint8_t> snapshot_other_variant(std::span<const uint8_t> section);
+// registers; a debug one loses both. Nothing for a section whose length is
+// no form's.
+std::optional<std::vector<uint8_t>> snapshot_other_variant(std::span<const uint8_t> section);

@@ -1,6 +1,8 @@
 #include "core/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -120,6 +122,7 @@ TEST_F(StartupTest, OptionsSetTheirSettings) {
       {{"/WQ"}, [] { EXPECT_TRUE(options.wipe_memory); EXPECT_EQ(options.cycles_per_irq, 17800u);
                      EXPECT_EQ(options.cartridge_name, "Q"); }},
       {{"/Q/Q"}, [] { EXPECT_EQ(options.cycles_per_irq, 1112u); }},
+      {{"/Q/Q/Q/Q/Q/Q/Q", "/Q/Q/Q"}, [] { EXPECT_EQ(options.cycles_per_irq, 1u); }},  // never no period at all
       {{"/K", "-k"}, [] { EXPECT_EQ(options.keyboard_mode, kOsBreakpointKeyboard); }},
       {{"/K"}, [] { EXPECT_EQ(options.keyboard_mode, kHardwareMappedKeyboard); EXPECT_TRUE(key_hook_active); }},
       {{"/R0"}, [] { EXPECT_EQ(options.joy_rate, 0); }},
@@ -316,6 +319,20 @@ TEST_F(StartupTest, RomSelection) {
        "", Architecture::TandyCoCo, 0x34},
       {"one byte short of a dump is a program file", {{"dragrom.dgn", first_bytes(rom_dump(kDragon32Id), 0x3FFF)}}, {},
        "Cannot Find ROM File", Architecture::Dragon32, 0},
+
+      // An image whose data stop before $BEC0 cannot say which machine it is for.
+      {"file ending in its load address", {{"dragrom.dgn", first_bytes(rom_image(kDragon32Id), 14)}}, {},
+       "ROM File Appears To Be Corrupt", Architecture::Dragon32, 0},
+      {"header only", {{"dragrom.dgn", first_bytes(rom_image(kDragon32Id), 16)}}, {},
+       "ROM File Appears To Be Corrupt", Architecture::Dragon32, 0},
+      {"data ending below the identification byte",
+       {{"dragrom.dgn", first_bytes(rom_image(kDragon32Id), 16 + 0x3EC0)}}, {}, "ROM File Appears To Be Corrupt",
+       Architecture::Dragon32, 0},
+      {"data ending at the identification byte", {{"dragrom.dgn", first_bytes(rom_image(kDragon32Id), 16 + 0x3EC1)}},
+       {}, "", Architecture::Dragon32, 0x12},
+      {"machine file ending below the identification byte",
+       {{"dragrom.dgn", rom_image(kDragon64Id)}, {"d32rom.dgn", first_bytes(rom_image(kDragon32Id), 16)}}, {"/32"},
+       "ROM File Appears To Be Corrupt", Architecture::Dragon32, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -426,16 +443,72 @@ TEST_F(StartupTest, Dragon64RunsWithoutItsSecondRom) {
   EXPECT_FALSE(second_rom_loaded);
 }
 
-TEST_F(StartupTest, OversizedSecondRomAndCartridgeAreCutToTheirMemory) {
+TEST_F(StartupTest, AnOversizedSecondRomIsCutToItsMemory) {
   write_file("dragrom.dgn", rom_image(kDragon64Id));
   write_file("d64rom2.dgn", program_file("SECOND  ", 0, std::vector<uint8_t>(0x5000, 0x66)));
-  write_file("big.dgn", program_file("BIGCART ", 0xF000, std::vector<uint8_t>(0x2000, 0x99)));
-  const RunResult result = run({"big"});
-  ASSERT_FALSE(result.exited);
-  EXPECT_EQ(bus.address_space[0xFFEF - 4], 0x99);
-  EXPECT_EQ(bus.address_space[0x0000], 0);  // nothing wrapped round to the bottom of memory
-  EXPECT_EQ(cartridge_info.area_start, 0xF000);
-  EXPECT_EQ(cartridge_info.area_end, 0x0FFF);
+  ASSERT_FALSE(run({}).exited);
+  EXPECT_TRUE(second_rom_loaded);
+  EXPECT_EQ(bus.second_rom[0x3FFF], 0x66);
+}
+
+// The main ROM image fills $8000-$BFFF and no more.
+TEST_F(StartupTest, AnOversizedRomImageStopsAtTheEndOfTheRom) {
+  std::vector<uint8_t> image = rom_image(kDragon32Id);
+  image.resize(16 + 0x8000, 0x34);
+  write_file("dragrom.dgn", image);
+  ASSERT_FALSE(run({}).exited);
+  EXPECT_EQ(bus.address_space[0xBFFF], 0x12);
+  EXPECT_EQ(bus.address_space[0xC000], 0x00);
+  EXPECT_EQ(bus.address_space[0xFF80], 0x00);
+}
+
+// A cartridge's data fill the part of memory its load address lies in (RAM
+// $0000-$7FFF, ROM $8000-$BFFF, cartridge area $C000-$FEFF) and no more:
+// what would run on into the ROM or the I/O page is dropped, and the
+// recorded area ends where the data stopped.
+TEST_F(StartupTest, AnOversizedCartridgeStopsAtTheEndOfItsArea) {
+  struct Case {
+    uint16_t load_address;
+    size_t data_bytes;
+    uint16_t area_end;
+    uint16_t untouched;  // the first address past the area
+    uint8_t untouched_value;
+  };
+  const Case cases[] = {
+      {0xF000, 0x2000, 0xFEFF, 0xFF80, 0x00},
+      {0xC000, 0x10000, 0xFEFF, 0xFF80, 0x00},
+      {0x7000, 0x2000, 0x7FFF, 0x8000, 0x12},
+      {0xA000, 0x4000, 0xBFFF, 0xC000, 0x00},
+      {0xFF40, 0x10, 0xFF3F, 0xFF40, 0x00},  // the I/O page takes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.load_address);
+    TearDown();
+    SetUp();
+    ScratchDirectory directory;
+    write_file("dragrom.dgn", rom_image(kDragon32Id));
+    write_file("big.dgn", program_file("BIGCART ", c.load_address, std::vector<uint8_t>(c.data_bytes, 0x99)));
+    ASSERT_FALSE(run({"big"}).exited);
+    if (c.area_end >= c.load_address) {
+      EXPECT_EQ(bus.address_space[c.area_end], 0x99);
+    }
+    EXPECT_EQ(bus.address_space[c.untouched], c.untouched_value);
+    EXPECT_EQ(bus.address_space[0x0000], 0);  // nothing wrapped round to the bottom of memory
+    EXPECT_EQ(cartridge_info.area_start, c.load_address);
+    EXPECT_EQ(cartridge_info.area_end, c.area_end);
+  }
+}
+
+// Start-up reads plain files only: a named pipe with no writer would hold it
+// up for ever. (The alarm turns such a hang into a failure.)
+TEST_F(StartupTest, ANamedPipeIsNoImage) {
+  ASSERT_EQ(mkfifo("dragrom.dgn", 0644), 0);
+  write_file("tandyrom.dgn", rom_image(kCocoId));
+  alarm(30);
+  const RunResult result = run({});
+  alarm(0);
+  ASSERT_FALSE(result.exited) << result.output;
+  EXPECT_EQ(bus.architecture, Architecture::TandyCoCo);
 }
 
 TEST_F(StartupTest, Cartridges) {

@@ -230,7 +230,7 @@ TEST_F(SnapshotLoaderTest, ALongSnapshotSetsTheRegistersAndTheDisplay) {
     bool right;
   } cases[] = {
       {"ordinary", ordinary, false, true},
-      {"debug with /G", snapshot_other_variant(ordinary), true, true},
+      {"debug with /G", *snapshot_other_variant(ordinary), true, true},
       {"ordinary with /G", ordinary, true, false},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,11 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "support/test_support.h"
 
@@ -87,15 +90,15 @@ TEST_F(DosFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted) {
     SCOPED_TRACE(c.name);
     write_file("Cassette/Games/x.cas", {1, 2, 3});
     DosReplacement replacement;
-    FILE* file = dos_open_replacement(c.dos_path, replacement);
-    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(dos_replace_begin(c.dos_path, replacement));
+    FILE* file = replacement.file;
     std::fputc(9, file);
     std::fputc(8, file);
     EXPECT_EQ(read_file("Cassette/Games/x.cas"), (Bytes{1, 2, 3})) << "untouched until the end";
     if (c.commit) {
-      EXPECT_TRUE(dos_commit_replacement(file, replacement));
+      EXPECT_TRUE(dos_replace_commit(replacement));
     } else {
-      dos_discard_replacement(file, replacement);
+      dos_replace_abandon(replacement);
     }
     EXPECT_EQ(read_file(c.on_disk), c.new_file_after);
     EXPECT_EQ(read_file("Cassette/Games/x.cas"), c.old_file_after);
@@ -107,16 +110,102 @@ TEST_F(DosFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted) {
 TEST_F(DosFiles, NoReplacementWhereNoFileCanBe) {
   for (const char* dos_path : {"CASSETTE\\GAMES", "NOSUCH\\X.CAS"}) {
     DosReplacement replacement;
-    EXPECT_EQ(dos_open_replacement(dos_path, replacement), nullptr) << dos_path;
+    EXPECT_FALSE(dos_replace_begin(dos_path, replacement)) << dos_path;
   }
   EXPECT_TRUE(std::filesystem::is_directory("Cassette/Games"));
-  EXPECT_FALSE(std::filesystem::exists("Cassette/Games.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Cassette"), std::filesystem::directory_iterator()), 1)
+      << "no temporary file left";
 }
 
 TEST_F(DosFiles, RemovesByDosName) {
   EXPECT_TRUE(dos_remove("CASSETTE\\GAMES\\X.CAS"));
   EXPECT_FALSE(std::filesystem::exists("Cassette/Games/x.cas"));
   EXPECT_FALSE(dos_remove("CASSETTE\\GAMES\\X.CAS"));
+}
+
+// Only plain files: a named pipe without a writer would hold the program up
+// for ever, and DOS never opened a directory as a file.
+TEST_F(DosFiles, OpensOnlyExistingPlainFilesForReading) {
+  ASSERT_EQ(mkfifo("pipe.dgn", 0644), 0);
+  struct Case {
+    const char* dos_path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"cartrige\\DRAGROM.DGN", true}, {"CARTRIGE", false}, {"PIPE.DGN", false},
+      {"NOSUCH.DGN", false},           {"\\dev\\null", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_path);
+    FILE* file = dos_open_existing(c.dos_path);
+    EXPECT_EQ(file != nullptr, c.opens);
+    if (!file) continue;
+    EXPECT_EQ(std::fgetc(file), 1);
+    std::fclose(file);
+  }
+}
+
+TEST_F(DosFiles, TellsWhenTwoNamesLeadToOneFile) {
+  std::filesystem::create_hard_link("D32ROM.dgn", "hard.dgn");
+  std::filesystem::create_symlink("D32ROM.dgn", "soft.dgn");
+  struct Case {
+    const char* first;
+    const char* second;
+    bool same;
+  };
+  const Case cases[] = {
+      {"D32ROM.DGN", "d32rom.dgn", true}, {"D32ROM.DGN", "HARD.DGN", true}, {"SOFT.DGN", "d32rom.dgn", true},
+      {"BOTH.TXT", "Both.txt", false},    {"D32ROM.DGN", "NOSUCH", false},  {"NOSUCH", "NOSUCH", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos_same_file(c.first, c.second), c.same) << c.first << " " << c.second;
+  }
+}
+
+TEST(DosPaths, TheExtensionIsCutFromTheFileNameOnly) {
+  const PathCase cases[] = {
+      {"GAME.CAS", "GAME"},          {"GAME", "GAME"},         {"GAME.V1.CAS", "GAME"},
+      {"sub.d/GAME.CAS", "sub.d/GAME"}, {"..\\GAME", "..\\GAME"}, {"./GAME.cas", "./GAME"},
+      {"../x/GAME", "../x/GAME"},    {".cas", ""},             {"sub/.cas", "sub/"},
+      {"", ""},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(dos_path_without_extension(c.dos_path), c.expected) << c.dos_path;
+  }
+}
+
+// The new contents take the target's name only once complete; until then,
+// and after any failure, the target holds what it held before.
+TEST_F(DosFiles, ReplacesAFileOnlyOnceItsNewContentsAreComplete) {
+  ASSERT_EQ(chmod("D32ROM.dgn", 0640), 0);
+  DosReplacement replacement;
+  ASSERT_TRUE(dos_replace_begin("d32rom.DGN", replacement));
+  EXPECT_EQ(replacement.target, "D32ROM.dgn");
+  std::fputs("new", replacement.file);
+  std::fflush(replacement.file);
+  EXPECT_EQ(read_file("D32ROM.dgn"), (std::vector<uint8_t>{1, 2, 3}));
+  ASSERT_TRUE(dos_replace_commit(replacement));
+  EXPECT_EQ(read_file("D32ROM.dgn"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(std::filesystem::status("D32ROM.dgn").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0640));
+
+  ASSERT_TRUE(dos_replace_begin("BOTH.TXT", replacement));
+  std::fputs("abandoned", replacement.file);
+  dos_replace_abandon(replacement);
+  EXPECT_EQ(read_file("BOTH.TXT"), (std::vector<uint8_t>{1, 2, 3}));
+
+  ASSERT_TRUE(dos_replace_begin("CASSETTE\\NEW.CAS", replacement));
+  ASSERT_TRUE(dos_replace_commit(replacement));
+  EXPECT_TRUE(std::filesystem::exists("Cassette/NEW.CAS"));
+
+  EXPECT_FALSE(dos_replace_begin("CASSETTE", replacement));
+  EXPECT_FALSE(dos_replace_begin("NOSUCH\\NEW.CAS", replacement));
+  // Nothing is left behind under a temporary name.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) names.insert(entry.path().string());
+  EXPECT_EQ(names, (std::set<std::string>{"./D32ROM.dgn", "./cartrige", "./cartrige/dragrom.DGN", "./Cassette",
+                                          "./Cassette/Games", "./Cassette/Games/x.cas", "./Cassette/NEW.CAS",
+                                          "./Both.txt", "./BOTH.TXT"}));
 }
 
 TEST_F(DosFiles, RunsCommandsThroughTheShellAndReturnsTheirStatus) {

@@ -39,16 +39,21 @@ struct CassetteParts {
 
 CassetteParts parts;
 
-// Fills the memory block of one part; true when the end of the input was met.
+// Fills the memory block of one part; true when the input has no bytes
+// left, so that a cassette filling a part exactly needs no empty part after it.
 // The first part also carries the leader byte that chose this conversion.
 bool fill_part(bool first_part) {
+  std::FILE* input = snapmill.input.get();
   parts.memory.assign(std::begin(player_program), std::end(player_program));
   if (first_part) parts.memory.push_back(cassette_leader_byte);
   while (parts.memory.size() < part_memory_limit) {
-    const int c = std::getc(snapmill.input);
+    const int c = std::getc(input);
     if (c == EOF) return true;
     parts.memory.push_back(static_cast<uint8_t>(c));
   }
+  const int next = std::getc(input);
+  if (next == EOF) return true;
+  std::ungetc(next, input);
   return false;
 }
 
@@ -63,26 +68,29 @@ std::string part_name(unsigned part) {
   return parts.name_stem + number + ".pak";
 }
 
-void write_part(const std::string& name) {
+// Each part is announced before its file is created.
+ToolStatus write_part(unsigned part) {
+  const std::string name = part_name(part);
+  if (part > 1) tool_print("\n");
+  tool_print("Writing " + name);
+  DosReplacement output;
+  if (!begin_output(name, output)) return ToolStatus::Failed;
   const auto section = snapshot_short_section(
       snapmill.title, player_address,
       snapmill.debug_output ? std::optional<uint16_t>(cassette_data_address) : std::nullopt);
   const auto block_header = pak_block_header(static_cast<uint16_t>(parts.memory.size()), player_address);
-  std::FILE* out = create_output(name);
-  write_output(out, {block_header, parts.memory, section});
-  finish_output(out, name);
+  return finish_output(output, {block_header, parts.memory, section});
 }
 
 }  // namespace
 
-void convert_cassette() {
+// Parts already written stay when a later one fails.
+ToolStatus convert_cassette() {
   parts = CassetteParts{};
   parts.name_stem = snapmill.base_name;
   for (unsigned part = 1; !parts.reached_end; ++part) {
     parts.reached_end = fill_part(part == 1);
-    const std::string name = part_name(part);
-    if (part > 1) std::printf("\n");
-    std::printf("Writing %s", name.c_str());
-    write_part(name);
+    if (write_part(part) == ToolStatus::Failed) return ToolStatus::Failed;
   }
+  return ToolStatus::Done;
 }

@@ -2,6 +2,7 @@
 // address that starts at its execution address.
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "media/formats/program_file.h"
@@ -38,39 +39,45 @@ constexpr HeaderCheck header_checks[] = {
     {dgn_header_size - 1, premature_end, nullptr},
 };
 
-DgnHeader read_header() {
+std::optional<DgnHeader> read_header() {
   std::array<uint8_t, dgn_header_size> header{};
   header[0] = dgn_signature;
-  const size_t count = 1 + std::fread(&header[1], 1, dgn_header_size - 1, snapmill.input);
+  const size_t count = 1 + std::fread(&header[1], 1, dgn_header_size - 1, snapmill.input.get());
   for (const HeaderCheck& check : header_checks) {
     if (count <= check.last_byte || (check.acceptable && !check.acceptable(header))) {
-      fail(check.message);
+      tool_fail(check.message);
+      return std::nullopt;
     }
   }
   return dgn_header_decode(header);
 }
 
-std::vector<uint8_t> read_program_data() {
+std::optional<std::vector<uint8_t>> read_program_data() {
   std::vector<uint8_t> data(largest_program + 1);
-  const size_t count = std::fread(data.data(), 1, data.size(), snapmill.input);
-  if (count > largest_program) fail("File is too big.");
+  const size_t count = std::fread(data.data(), 1, data.size(), snapmill.input.get());
+  if (count > largest_program) {
+    tool_fail("File is too big.");
+    return std::nullopt;
+  }
   data.resize(count);
   return data;
 }
 
 }  // namespace
 
-void convert_program_file() {
-  const DgnHeader header = read_header();
-  const std::vector<uint8_t> data = read_program_data();
-  std::fclose(snapmill.input);
-  const auto block_header = pak_block_header(static_cast<uint16_t>(data.size()), header.load_address);
+ToolStatus convert_program_file() {
+  const std::optional<DgnHeader> header = read_header();
+  if (!header) return ToolStatus::Failed;
+  const std::optional<std::vector<uint8_t>> data = read_program_data();
+  if (!data) return ToolStatus::Failed;
+  snapmill.input.reset();
+  const auto block_header = pak_block_header(static_cast<uint16_t>(data->size()), header->load_address);
   const auto section = snapshot_short_section(
-      snapmill.title, header.exec_address,
-      snapmill.debug_output ? std::optional<uint16_t>(header.exec_address) : std::nullopt);
+      snapmill.title, header->exec_address,
+      snapmill.debug_output ? std::optional<uint16_t>(header->exec_address) : std::nullopt);
   const std::string name = snapmill.base_name + ".pak";
-  std::FILE* out = create_output(name);
-  std::printf("Writing %s", name.c_str());
-  write_output(out, {block_header, data, section});
-  finish_output(out, name);
+  DosReplacement output;
+  if (!begin_output(name, output)) return ToolStatus::Failed;
+  tool_print("Writing " + name);
+  return finish_output(output, {block_header, *data, section});
 }

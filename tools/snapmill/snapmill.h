@@ -3,32 +3,41 @@
 // conversion.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <string>
 
 #include "media/formats/snapshot_format.h"
+#include "tools/common/tool_support.h"
+
+struct SnapmillRequest {
+  bool debug_output = false;  // /G: write the debug variant
+  std::string argument;       // the file argument as typed
+};
+
+// Finds the input named by the argument and writes its snapshot files,
+// printing what it writes and any error.
+ToolStatus snapmill_run(const SnapmillRequest& request);
+
+// ---- Shared by the conversions ----
 
 struct SnapmillRun {
-  bool debug_output = false;  // /G: write the debug variant
-  std::string base_name;      // the file argument cut at its first full stop
-  std::string input_name;     // the name under which the input opened
-  std::FILE* input = nullptr;
+  bool debug_output = false;
+  std::string base_name;   // the file argument less its extension
+  std::string input_name;  // the name under which the input opened
+  FileHandle input;
   SnapshotTitle title{};
 };
 
 extern SnapmillRun snapmill;
 
-// Prints the message to the standard error stream and ends the program.
-[[noreturn]] void fail(const std::string& message);
-
-std::FILE* create_output(const std::string& name);
-void write_output(std::FILE* out, std::initializer_list<std::span<const uint8_t>> pieces);
-// Closes the file; a file that could not be written completely is removed.
-void finish_output(std::FILE* out, const std::string& name);
+// Creates the output under a temporary name; reports the failure.
+bool begin_output(const std::string& name, DosReplacement& output);
+// Writes the pieces and puts the output in place of any file of its name;
+// reports the failure.
+ToolStatus finish_output(DosReplacement& output, std::initializer_list<std::span<const uint8_t>> pieces);
 
 // Each conversion starts with the first byte of the input already read.
-void convert_cassette();
-void convert_program_file();
-void convert_snapshot();
+ToolStatus convert_cassette();
+ToolStatus convert_program_file();
+ToolStatus convert_snapshot();

@@ -1,19 +1,9 @@
 #include <strings.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <cstdio>
+#include <cstring>
 
-#include "media/formats/cassette_format.h"
-#include "media/formats/program_file.h"
 #include "tools/snapmill/snapmill.h"
-
-SnapmillRun snapmill;
-
-void fail(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
-  std::exit(EXIT_FAILURE);
-}
 
 namespace {
 
@@ -23,63 +13,27 @@ void print_usage(const char* program) {
   std::printf("\t/G\tdebug format output\n");
 }
 
-bool is_debug_option(const char* argument) { return strncasecmp(argument, "/G", 2) == 0; }
-
-// A directory is passed over as DOS would refuse to open it, so that a game's
-// folder does not hide the game's own files.
-std::FILE* open_regular_file(const std::string& name) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(name, ignored)) return nullptr;
-  return std::fopen(name.c_str(), "rb");
-}
-
-// The argument as typed, then with each extension in turn.
-void open_input(const std::string& argument) {
-  const std::string& base = snapmill.base_name;
-  for (const std::string& name : {argument, base + ".pak", base + ".dgn", base + ".cas"}) {
-    snapmill.input = open_regular_file(name);
-    if (snapmill.input) {
-      snapmill.input_name = name;
-      return;
-    }
-  }
-  fail("Failed to open " + base + ".cas, " + base + ".dgn, or " + base + ".pak!");
-}
-
-struct Conversion {
-  int first_byte;
-  void (*convert)();
-};
-
-constexpr Conversion conversions[] = {
-    {cassette_leader_byte, convert_cassette},
-    {dgn_signature, convert_program_file},
-};
-
-void convert_input() {
-  const int first_byte = std::getc(snapmill.input);
-  for (const Conversion& conversion : conversions) {
-    if (conversion.first_byte == first_byte) return conversion.convert();
-  }
-  convert_snapshot();
+// Read on its first two characters; an argument holding a further "/" is an
+// absolute path, not the option.
+bool is_debug_option(const char* argument) {
+  return strncasecmp(argument, "/G", 2) == 0 && std::strchr(argument + 1, '/') == nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  SnapmillRequest request;
   int file_argument = 1;
   if (argc > 1 && is_debug_option(argv[1])) {
-    snapmill.debug_output = true;
+    request.debug_output = true;
     file_argument = 2;
   }
   if (file_argument >= argc) {
     print_usage(argv[0]);
-    return EXIT_SUCCESS;
+    return tool_exit_status(ToolStatus::Done);
   }
-  const std::string argument = argv[file_argument];
-  snapmill.base_name = argument.substr(0, argument.find('.'));
-  open_input(argument);
-  snapmill.title = snapshot_title(snapmill.input_name);
-  convert_input();
-  return EXIT_SUCCESS;
+  request.argument = argv[file_argument];
+  const ToolStatus status = snapmill_run(request);
+  tool_end_terminal_lines();
+  return tool_exit_status(status);
 }

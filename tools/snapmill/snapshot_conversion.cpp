@@ -3,6 +3,7 @@
 // be converted in place.
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "tools/snapmill/snapmill.h"
@@ -20,35 +21,40 @@ struct SnapshotInput {
   std::vector<uint8_t> section;
 };
 
-SnapshotInput read_snapshot() {
+std::optional<SnapshotInput> refuse_input() {
+  tool_fail(invalid_input);
+  return std::nullopt;
+}
+
+// The whole input is read and closed before any output is made.
+std::optional<SnapshotInput> read_snapshot() {
+  std::FILE* input = snapmill.input.get();
   SnapshotInput snapshot;
-  std::rewind(snapmill.input);
-  if (std::fread(snapshot.block_header.data(), 1, pak_block_header_size, snapmill.input) !=
-      pak_block_header_size) {
-    fail(invalid_input);
+  std::rewind(input);
+  if (std::fread(snapshot.block_header.data(), 1, pak_block_header_size, input) != pak_block_header_size) {
+    return refuse_input();
   }
   const uint32_t length = snapshot.block_header[0] | snapshot.block_header[1] << 8;
-  if (length >= pak_block_length_limit) fail(invalid_input);
+  if (length >= pak_block_length_limit) return refuse_input();
   snapshot.memory.resize(length);
-  if (std::fread(snapshot.memory.data(), 1, length, snapmill.input) != length) fail(invalid_input);
+  if (std::fread(snapshot.memory.data(), 1, length, input) != length) return refuse_input();
   snapshot.section.resize(data_section_buffer_size);
-  snapshot.section.resize(
-      std::fread(snapshot.section.data(), 1, data_section_buffer_size, snapmill.input));
-  std::fclose(snapmill.input);
+  snapshot.section.resize(std::fread(snapshot.section.data(), 1, data_section_buffer_size, input));
+  snapmill.input.reset();
   return snapshot;
 }
 
 }  // namespace
 
-void convert_snapshot() {
-  const SnapshotInput snapshot = read_snapshot();
-  if (!snapshot_form_for_length(snapshot.section.size())) {
-    fail("Data section at end of this file appears to be corrupt.");
-  }
-  if (snapmill.debug_output) fail("Debug output option not appropriate for .pak format input files.");
+ToolStatus convert_snapshot() {
+  const std::optional<SnapshotInput> snapshot = read_snapshot();
+  if (!snapshot) return ToolStatus::Failed;
+  const std::optional<std::vector<uint8_t>> converted = snapshot_other_variant(snapshot->section);
+  if (!converted) return tool_fail("Data section at end of this file appears to be corrupt.");
+  if (snapmill.debug_output) return tool_fail("Debug output option not appropriate for .pak format input files.");
   const std::string name = snapmill.base_name + ".pak";
-  std::FILE* out = create_output(name);
-  std::printf("Writing %s", name.c_str());
-  write_output(out, {snapshot.block_header, snapshot.memory, snapshot_other_variant(snapshot.section)});
-  finish_output(out, name);
+  DosReplacement output;
+  if (!begin_output(name, output)) return ToolStatus::Failed;
+  tool_print("Writing " + name);
+  return finish_output(output, {snapshot->block_header, snapshot->memory, *converted});
 }

@@ -113,7 +113,8 @@ TEST(Snapmill, ACassetteThatFitsBecomesOneSnapshot) {
 }
 
 // Each part holds at most 16000 cassette bytes; the parts are numbered in
-// hexadecimal after the base name less its last character.
+// hexadecimal after the base name less its last character. A cassette that
+// fills one part exactly needs no second part.
 TEST(Snapmill, ALongerCassetteIsSplitIntoNumberedParts) {
   struct Case {
     std::string argument;
@@ -121,15 +122,16 @@ TEST(Snapmill, ALongerCassetteIsSplitIntoNumberedParts) {
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"GAME", 16000, {"GAM1.pak", "GAM2.pak"}},
+      {"GAME", 16000, {"GAME.pak"}},
       {"GAME", 16001, {"GAM1.pak", "GAM2.pak"}},
+      {"GAME", 32000, {"GAM1.pak", "GAM2.pak"}},
       {"GAME", 15999, {"GAME.pak"}},
       {"LONGGAME", 15 * 16000 + 1,
        {"LONGGAM1.pak", "LONGGAM2.pak", "LONGGAM3.pak", "LONGGAM4.pak", "LONGGAM5.pak",
         "LONGGAM6.pak", "LONGGAM7.pak", "LONGGAM8.pak", "LONGGAM9.pak", "LONGGAMA.pak",
         "LONGGAMB.pak", "LONGGAMC.pak", "LONGGAMD.pak", "LONGGAME.pak", "LONGGAMF.pak",
         "LONGGAM10.pak"}},
-      {".cas", 32000, {"1.pak", "2.pak", "3.pak"}},  // an empty base name stays empty
+      {".cas", 32001, {"1.pak", "2.pak", "3.pak"}},  // an empty base name stays empty
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument + " " + std::to_string(c.size));
@@ -326,25 +328,62 @@ TEST(Snapmill, LooksForTheInputInAFixedOrder) {
   }
 }
 
-TEST(Snapmill, OutputNamesComeFromTheArgumentCutAtItsFirstFullStop) {
+// Only the file name loses its extension; full stops in folder names stay.
+TEST(Snapmill, OutputNamesComeFromTheArgumentWithoutItsExtension) {
   struct Case {
     std::string input;
     std::string argument;
     std::string output;
   };
+  ToolWorkspace workspace;
+  const std::string absolute = (workspace.directory() / "GAME").string();
   const std::vector<Case> cases = {
       {"sub/GAME.cas", "sub/GAME", "sub/GAME.pak"},
-      {"sub.d/GAME.CAS", "sub.d/GAME.CAS", "sub.pak"},
+      {"sub.d/GAME.CAS", "sub.d/GAME.CAS", "sub.d/GAME.pak"},
       {"GAME.CAS", "GAME.CAS", "GAME.pak"},
+      {"GAME.cas", "./GAME.cas", "./GAME.pak"},
+      {"GAME.cas", "../work/GAME", "../work/GAME.pak"},
+      {"GAME.cas", absolute, absolute + ".pak"},
+      {"GAME.v1.cas", "GAME.v1.cas", "GAME.pak"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    ToolWorkspace workspace;
+    std::filesystem::remove_all(workspace.directory());
     workspace.write(c.input, cassette(10));
     const ToolResult result = workspace.run(program, {c.argument});
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "Writing " + c.output);
     EXPECT_TRUE(std::filesystem::exists(workspace.directory() / c.output));
+  }
+}
+
+// As the emulator finds its files: the names tried match what is on disk
+// without regard to letter case, and an output replaces the file of that
+// name in whatever case it is written.
+TEST(Snapmill, FindsItsFilesWithoutRegardToLetterCase) {
+  struct Case {
+    std::string file;
+    Bytes bytes;
+    std::string argument;
+    std::string out;
+    std::set<std::string> entries;
+  };
+  const Bytes snapshot = pak(0x1000, {1, 2}, concat({title("SAVED"), {0x00, 0x10}}));
+  const std::vector<Case> cases = {
+      {"GAME.CAS", cassette(10), "game", "Writing game.pak", {"GAME.CAS", "game.pak"}},
+      {"Game.Dgn", program_file(2, 0, 0x3000, 0x2800, {1}), "GAME", "Writing GAME.pak", {"Game.Dgn", "GAME.pak"}},
+      {"Game.Pak", snapshot, "GAME", "Writing GAME.pak", {"Game.Pak"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ToolWorkspace workspace;
+    workspace.write(c.file, c.bytes);
+    const ToolResult result = workspace.run(program, {c.argument});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(workspace.entries(), c.entries);
   }
 }
 
@@ -384,14 +423,57 @@ TEST(Snapmill, AnOutputThatCannotBeCreatedIsReported) {
   }
 }
 
-// A snapshot cut short by a full disk would load as garbage.
-TEST(Snapmill, AFailedWriteIsReportedAndTheOutputRemoved) {
-  ToolWorkspace workspace;
-  workspace.write("GAME.cas", cassette(1000));
-  std::filesystem::create_symlink("/dev/full", workspace.directory() / "GAME.pak");
-  const ToolResult result = workspace.run(program, {"GAME.cas"});
-  expect_error(result, "Cannot write output file.");
-  EXPECT_EQ(workspace.entries(), std::set<std::string>{"GAME.cas"});
+// On a full disk the file that would have been replaced stays as it was:
+// converting a snapshot in place must not lose the only copy.
+TEST(Snapmill, AFailedWriteLeavesTheFileItWouldReplaceAsItWas) {
+  struct Case {
+    std::string name;
+    std::string input;
+    Bytes bytes;
+    std::string argument;
+  };
+  const Bytes snapshot = pak(0x1234, counting_bytes(1000, 9), concat({title("SAVED"), {0xCD, 0xAB}}));
+  const std::vector<Case> cases = {
+      {"snapshot in place", "GAME.pak", snapshot, "GAME"},
+      {"cassette", "GAME.cas", cassette(1100), "GAME.cas"},
+      {"program file", "GAME.dgn", program_file(2, 0, 0x3000, 0x2800, counting_bytes(1100, 1)), "GAME.dgn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolWorkspace workspace;
+    workspace.write(c.input, c.bytes);
+    if (c.input != "GAME.pak") workspace.write("GAME.pak", snapshot);
+    const std::set<std::string> before = workspace.entries();
+    const ToolResult result = workspace.run(program, {c.argument}, snapshot.size() + 1);
+    expect_error(result, "Cannot write output file.");
+    EXPECT_EQ(workspace.entries(), before);
+    EXPECT_EQ(workspace.read("GAME.pak"), snapshot);
+  }
+}
+
+// On a terminal the last message line is ended, so that the shell's prompt
+// starts on a line of its own; elsewhere the output is exactly the messages.
+TEST(Snapmill, MessagesEndTheirLineOnATerminal) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{"GAME"}, "Writing GAME.pak\r\n"},
+      {{"NONE"}, "Failed to open NONE.cas, NONE.dgn, or NONE.pak!\r\n"},
+      {{"LONG"}, "Writing LON1.pak\r\nWriting LON2.pak\r\n"},
+      // An error after a message starts a line of its own.
+      {{"BLOCKED"}, "Writing BLOCKE1.pak\r\nWriting BLOCKE2.pak\r\nCannot open output file.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ToolWorkspace workspace;
+    workspace.write("GAME.cas", cassette(10));
+    workspace.write("LONG.cas", cassette(16001));
+    workspace.write("BLOCKED.cas", cassette(16001));
+    std::filesystem::create_directory(workspace.directory() / "BLOCKE2.pak");
+    EXPECT_EQ(workspace.run_on_terminal(program, c.arguments), c.shown);
+  }
 }
 
 }  // namespace

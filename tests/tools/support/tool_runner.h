@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +24,13 @@ class ToolWorkspace {
   // The directory in which the program runs.
   const std::filesystem::path& directory() const { return directory_; }
 
-  ToolResult run(const std::string& program, const std::vector<std::string>& arguments) const;
+  // With a file size limit, no file the program writes can grow beyond that
+  // many bytes: a write past it fails as on a full disk.
+  ToolResult run(const std::string& program, const std::vector<std::string>& arguments,
+                 std::optional<size_t> file_size_limit = std::nullopt) const;
+  // Runs the program with both its output streams on a terminal and returns
+  // what the terminal received (which shows each line break as "\r\n").
+  std::string run_on_terminal(const std::string& program, const std::vector<std::string>& arguments) const;
 
   void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
   std::vector<uint8_t> read(const std::string& name) const;

@@ -168,13 +168,20 @@ TEST(Tapesong, AcceptsFilesUpToTheSizeLimit) {
   }
 }
 
+// Only the file name loses its extension; full stops in folder names stay.
+// The cassette is found without regard to letter case; the WAV file takes
+// the name as typed. A "/" begins an option only before an option's letter
+// in an argument that holds no further "/", so absolute paths are names.
 TEST(Tapesong, OptionsChooseTheRateAndTheFileNamesFollowTheArgument) {
   struct Case {
     std::vector<std::string> arguments;
     std::string cassette;  // the file the program should read
     std::string wav;       // and write
     uint32_t rate;
+    std::string wav_on_disk = "";  // when the folders' case differs from the argument's
   };
+  ToolWorkspace workspace;
+  const std::string absolute = (workspace.directory() / "GAME").string();
   const std::vector<Case> cases = {
       {{"/22"}, "dragon.cas", "dragon.wav", 22050},
       {{"-22", "GAME"}, "GAME.cas", "GAME.wav", 22050},
@@ -184,18 +191,22 @@ TEST(Tapesong, OptionsChooseTheRateAndTheFileNamesFollowTheArgument) {
       {{"GAME", "/X"}, "GAME.cas", "GAME.wav", 44100},
       {{"GAME.DAT"}, "GAME.cas", "GAME.wav", 44100},
       {{"sub/GAME"}, "sub/GAME.cas", "sub/GAME.wav", 44100},
-      {{"sub.d/GAME.DAT"}, "sub.cas", "sub.wav", 44100},  // cut at the first full stop anywhere
-      {{"./GAME"}, ".cas", ".wav", 44100},
+      {{"sub.d/GAME.DAT"}, "sub.d/GAME.cas", "sub.d/GAME.wav", 44100},
+      {{"./GAME"}, "GAME.cas", "./GAME.wav", 44100},
+      {{"../work/GAME"}, "GAME.cas", "../work/GAME.wav", 44100},
+      {{"/22", absolute}, "GAME.cas", absolute + ".wav", 22050},
+      {{"game"}, "GAME.cas", "game.wav", 44100},
+      {{"SUB/game"}, "sub/Game.CAS", "SUB/game.wav", 44100, "sub/game.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    ToolWorkspace workspace;
+    std::filesystem::remove_all(workspace.directory());
     workspace.write(c.cassette, {0x55});
     const ToolResult result = workspace.run(program, c.arguments);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, run_messages(c.rate, c.rate == 44100 ? 176 : 88, c.wav));
-    const Bytes wav = workspace.read(c.wav);
+    const Bytes wav = workspace.read(c.wav_on_disk.empty() ? c.wav : c.wav_on_disk);
     ASSERT_EQ(wav.size(), c.rate == 44100 ? 220u : 132u);
     EXPECT_EQ(get32(wav, 24), c.rate);
   }
@@ -216,9 +227,13 @@ TEST(Tapesong, ErrorsAreReportedOnTheErrorStream) {
       {{"/Fx", "GAME"}, {0x55}, range},
       {{"/F-1", "GAME"}, {0x55}, range},
       {{"/F99999999999999999999999", "GAME"}, {0x55}, range},
-      {{"/X", "GAME"}, {0x55}, "Unknown option /X."},
+      {{"-X", "GAME"}, {0x55}, "Unknown option -X."},
       {{"-44", "GAME"}, {0x55}, "Unknown option -44."},
-      {{"/22", "/", "GAME"}, {0x55}, "Unknown option /."},
+      {{"-", "GAME"}, {0x55}, "Unknown option -."},
+      // A slash before anything but an option's letter begins a path.
+      {{"/X", "GAME"}, {0x55}, "Failed to open /X.cas!"},
+      {{"/22", "/", "GAME"}, {0x55}, "Failed to open /.cas!"},
+      {{"/Fx/GAME"}, {0x55}, "Failed to open /Fx/GAME.cas!"},
       {{"NONE"}, {}, "Failed to open NONE.cas!"},
       {{"GAME"}, {0x3C, 0x55}, "Not a valid .cas file."},
   };
@@ -254,15 +269,28 @@ TEST(Tapesong, AnOutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(result.out, "");
 }
 
-// A full disk must not leave a cut-short WAV file behind as if all was well.
-TEST(Tapesong, AFailedWriteIsReportedAndTheOutputRemoved) {
+// A full disk must not leave a cut-short WAV file behind as if all was
+// well, nor lose the file it would have replaced.
+TEST(Tapesong, AFailedWriteLeavesTheFileItWouldReplaceAsItWas) {
   ToolWorkspace workspace;
   workspace.write("GAME.cas", Bytes(1000, 0x55));
-  std::filesystem::create_symlink("/dev/full", workspace.directory() / "GAME.wav");
-  const ToolResult result = workspace.run(program, {"GAME"});
+  const Bytes old_wav = wav_file(44100, one_bit_44100());
+  workspace.write("GAME.wav", old_wav);
+  const ToolResult result = workspace.run(program, {"GAME"}, 5000);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Cannot write output file.");
-  EXPECT_EQ(workspace.entries(), std::set<std::string>{"GAME.cas"});
+  EXPECT_EQ(workspace.entries(), (std::set<std::string>{"GAME.cas", "GAME.wav"}));
+  EXPECT_EQ(workspace.read("GAME.wav"), old_wav);
+}
+
+// On a terminal the last message line is ended, so that the shell's prompt
+// starts on a line of its own; elsewhere the output is exactly the messages.
+TEST(Tapesong, MessagesEndTheirLineOnATerminal) {
+  ToolWorkspace workspace;
+  workspace.write("GAME.cas", {0x55});
+  EXPECT_EQ(workspace.run_on_terminal(program, {"GAME"}),
+            "Sample rate 44100Hz; output size 0K.\r\nWriting GAME.wav\r\n");
+  EXPECT_EQ(workspace.run_on_terminal(program, {"NONE"}), "Failed to open NONE.cas!\r\n");
 }
 
 }  // namespace

@@ -236,15 +236,90 @@ TEST(Tapetwin, ADestinationThatCannotBeCreatedIsReported) {
   EXPECT_EQ(result.out, "");
 }
 
-// A copy cut short by a full disk is removed rather than left looking whole.
-TEST(Tapetwin, AFailedWriteIsReportedAndTheCopyRemoved) {
+// A copy cut short by a full disk is not left looking whole, and the file it
+// would have replaced stays as it was.
+TEST(Tapetwin, AFailedWriteLeavesTheFileItWouldReplaceAsItWas) {
   ToolWorkspace workspace;
-  workspace.write("GAME.cas", recording("GAME    ", 100000));
-  std::filesystem::create_symlink("/dev/full", workspace.directory() / "NEW.cas");
-  const ToolResult result = workspace.run(program, {"GAME", "NEW"});
+  const Bytes source = recording("GAME    ", 100000);
+  const Bytes old_copy = recording("NEW     ", 10);
+  workspace.write("GAME.cas", source);
+  workspace.write("NEW.cas", old_copy);
+  const ToolResult result = workspace.run(program, {"GAME", "NEW"}, 50000);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Failed to write NEW.cas");
-  EXPECT_EQ(workspace.entries(), std::set<std::string>{"GAME.cas"});
+  EXPECT_EQ(workspace.entries(), (std::set<std::string>{"GAME.cas", "NEW.cas"}));
+  EXPECT_EQ(workspace.read("NEW.cas"), old_copy);
+  EXPECT_EQ(workspace.read("GAME.cas"), source);
+}
+
+// Two names may still lead to one file: a link under the destination's name.
+TEST(Tapetwin, RefusesADestinationThatIsTheSourceUnderAnotherName) {
+  struct Case {
+    std::string name;
+    void (*link)(const std::filesystem::path& target, const std::filesystem::path& link);
+    std::string target;
+    std::string link_name;
+  };
+  const auto hard = [](const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::filesystem::create_hard_link(target, link);
+  };
+  const auto symbolic = [](const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::filesystem::create_symlink(target.filename(), link);
+  };
+  const std::vector<Case> cases = {
+      {"hard link as destination", hard, "GAME.cas", "NEW.cas"},
+      {"symbolic link as destination", symbolic, "GAME.cas", "NEW.cas"},
+      {"symbolic link as source", symbolic, "NEW.cas", "GAME.cas"},
+  };
+  const Bytes source = recording("GAME    ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolWorkspace workspace;
+    workspace.write(c.target, source);
+    c.link(workspace.directory() / c.target, workspace.directory() / c.link_name);
+    const ToolResult result = workspace.run(program, {"GAME", "NEW"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot copy .CAS file onto itself.");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(workspace.read(c.target), source);
+    EXPECT_EQ(workspace.entries(), (std::set<std::string>{"GAME.cas", "NEW.cas"}));
+  }
+}
+
+// As the emulator finds its files: the source matches what is on disk without
+// regard to letter case, and the copy replaces the file of its name in
+// whatever case that is written.
+TEST(Tapetwin, FindsItsFilesWithoutRegardToLetterCase) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string source_file;
+    std::string existing_copy;  // empty: none
+    std::string copy_file;
+  };
+  const std::vector<Case> cases = {
+      {{"bad", "x"}, "bad.cas", "", "X.cas"},
+      {{"GAME", "new"}, "Game.Cas", "new.cas", "new.cas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    ToolWorkspace workspace;
+    workspace.write(c.source_file, recording("GAME    "));
+    if (!c.existing_copy.empty()) workspace.write(c.existing_copy, {1, 2, 3});
+    const ToolResult result = workspace.run(program, c.arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(workspace.entries(), (std::set<std::string>{c.source_file, c.copy_file}));
+    EXPECT_EQ(workspace.read(c.copy_file).size(), recording("GAME    ").size());
+  }
+}
+
+// On a terminal the last message line is ended, so that the shell's prompt
+// starts on a line of its own; elsewhere the output is exactly the messages.
+TEST(Tapetwin, MessagesEndTheirLineOnATerminal) {
+  ToolWorkspace workspace;
+  workspace.write("GAME.cas", recording("GAME    "));
+  EXPECT_EQ(workspace.run_on_terminal(program, {"GAME", "NEW"}), "Writing NEW.cas\r\n");
+  EXPECT_EQ(workspace.run_on_terminal(program, {"NONE", "NEW"}), "Failed to open NONE.cas\r\n");
 }
 
 }  // namespace
