@@ -5,6 +5,7 @@
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
 #include "hardware/printer.h"
+#include "hardware/sound.h"
 #include "hardware/video_display.h"
 #include "platform/bios.h"
 #include "ui/service_interface.h"
@@ -157,6 +158,7 @@ void write_pia_data(uint16_t addr, uint8_t value) {
   else if (addr == kPia1DataB)
     display_set_vdg(value);
   store_data_port(addr, value);
+  sound_pia_written(addr);
 }
 
 }  // namespace
@@ -187,4 +189,5 @@ void io_write(uint16_t addr, uint8_t value) {
     return;  // the vectors are ROM
   }
   image()[addr] = value;
+  if (addr < kPiaEnd) sound_pia_written(addr);
 }
