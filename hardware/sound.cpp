@@ -1,7 +1,7 @@
 #include "hardware/sound.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <numbers>
 
 #include "core/address_space.h"
@@ -36,11 +36,22 @@ constexpr int64_t kUnitsPerSample = kCyclesPerSecond;
 // rests at: a machine that leaves its DAC at mid level is quiet.
 constexpr double kDcBlockCutoffHz = 5.0;
 constexpr double kDcBlockPole = 1.0 - 2 * std::numbers::pi * kDcBlockCutoffHz / kAudioSampleRate;
-// The largest swing, every DAC step and the single bit, stays well inside 16 bits.
 constexpr double kAmplitudePerStep = 200.0;
+// The filter's output is the level less a weighted average of earlier levels,
+// so it never swings further than the level can: no sample needs clamping.
 static_assert(kMaxLevel * kAmplitudePerStep < 32767);
 
 constexpr size_t kSampleBlock = 1024;
+
+// kDecay[k]: how much of the filter's output is left k + 1 samples later
+// while the level holds still.
+constexpr std::array<double, kSampleBlock> decay_table() {
+  std::array<double, kSampleBlock> decay{};
+  double left = 1.0;
+  for (double& entry : decay) entry = left *= kDcBlockPole;
+  return decay;
+}
+constexpr std::array<double, kSampleBlock> kDecay = decay_table();
 
 // A PIA's CA2 or CB2 carries bit 3 of its control register while bits 5-4
 // make it an output (11); in every other mode it is taken as low.
@@ -70,53 +81,92 @@ void record_level(uint8_t level) {
   sound.changes[sound.change_count++] = {cycle, level};
 }
 
-struct SampleBlock {
-  int16_t samples[kSampleBlock];
+// One field's samples in the making. The filter (in PCM units) and the sample
+// in progress are copied from the record and back, so that the loops keep them at hand.
+struct SampleMaker {
+  int16_t block[kSampleBlock];
   size_t count = 0;
+  int64_t units = sound.sample_units;
+  int64_t area = sound.sample_area;
+  double filter_in = sound.filter_in;
+  double filter_out = sound.filter_out;
 };
 
-void flush(SampleBlock& block) {
-  if (block.count > 0) pc_audio_play(block.samples, block.count);
-  block.count = 0;
+void flush(SampleMaker& maker) {
+  if (maker.count > 0) pc_audio_play(maker.block, maker.count);
+  maker.count = 0;
 }
 
-// One sample: the level averaged over the sample's time, less its slow drift.
-void emit(SampleBlock& block, double level) {
-  const double out = level - sound.filter_in + kDcBlockPole * sound.filter_out;
-  sound.filter_in = level;
-  sound.filter_out = out;
-  const long pcm = std::lround(std::clamp(out * kAmplitudePerStep, -32768.0, 32767.0));
-  block.samples[block.count++] = static_cast<int16_t>(pcm);
-  if (block.count == kSampleBlock) flush(block);
+int16_t to_pcm(double value) { return static_cast<int16_t>(static_cast<int32_t>(value + 32768.5) - 32768); }
+
+// One sample of the given level (in PCM units), less its slow drift.
+void emit(SampleMaker& maker, double level) {
+  const double out = level - maker.filter_in + kDcBlockPole * maker.filter_out;
+  maker.filter_in = level;
+  maker.filter_out = out;
+  maker.block[maker.count++] = to_pcm(out);
+  if (maker.count == kSampleBlock) flush(maker);
 }
 
-// The level held for a number of cycles; every sample completed on the way is emitted.
-void hold(SampleBlock& block, uint8_t level, uint32_t cycles) {
-  int64_t units = int64_t{cycles} * kUnitsPerCycle;
-  while (sound.sample_units + units >= kUnitsPerSample) {
-    const int64_t taken = kUnitsPerSample - sound.sample_units;
-    sound.sample_area += level * taken;
-    emit(block, static_cast<double>(sound.sample_area) / kUnitsPerSample);
-    units -= taken;
-    sound.sample_units = 0;
-    sound.sample_area = 0;
+// Samples decaying from the filter's output: eight at a time where they can,
+// a fixed count that the compiler turns into vector instructions.
+void emit_decay(int16_t* samples, double out, size_t count) {
+  constexpr size_t kGroup = 8;
+  size_t k = 0;
+  for (; k + kGroup <= count; k += kGroup)
+    for (size_t j = 0; j < kGroup; ++j) samples[k + j] = to_pcm(out * kDecay[k + j]);
+  for (; k < count; ++k) samples[k] = to_pcm(out * kDecay[k]);
+}
+
+// Samples of a level held through each of them: after the first, which
+// takes the step to the level, the filter's output only decays.
+void emit_steady(SampleMaker& maker, uint8_t level, int64_t count) {
+  if (count == 0) return;
+  emit(maker, level * kAmplitudePerStep);
+  for (int64_t left = count - 1; left > 0;) {
+    const auto batch = static_cast<size_t>(std::min<int64_t>(left, kSampleBlock - maker.count));
+    emit_decay(maker.block + maker.count, maker.filter_out, batch);
+    maker.filter_out *= kDecay[batch - 1];
+    maker.count += batch;
+    left -= batch;
+    if (maker.count == kSampleBlock) flush(maker);
   }
-  sound.sample_units += units;
-  sound.sample_area += level * units;
+}
+
+// The level held for a number of cycles: the sample in progress is completed
+// with it, then whole samples at the level follow.
+void hold(SampleMaker& maker, uint8_t level, uint32_t cycles) {
+  int64_t units = int64_t{cycles} * kUnitsPerCycle;
+  if (maker.units + units < kUnitsPerSample) {
+    maker.units += units;
+    maker.area += level * units;
+    return;
+  }
+  const int64_t taken = kUnitsPerSample - maker.units;
+  emit(maker, static_cast<double>(maker.area + level * taken) * (kAmplitudePerStep / kUnitsPerSample));
+  units -= taken;
+  emit_steady(maker, level, units / kUnitsPerSample);
+  units %= kUnitsPerSample;
+  maker.units = units;
+  maker.area = level * units;
 }
 
 void make_samples(uint32_t field_cycles) {
-  SampleBlock block;
+  SampleMaker maker;
   uint32_t at = 0;
   uint8_t level = sound.field_start_level;
   for (uint32_t k = 0; k < sound.change_count; ++k) {
     const uint32_t cycle = std::min(sound.changes[k].cycle, field_cycles);
-    hold(block, level, cycle - at);
+    hold(maker, level, cycle - at);
     at = cycle;
     level = sound.changes[k].level;
   }
-  hold(block, level, field_cycles - at);
-  flush(block);
+  hold(maker, level, field_cycles - at);
+  flush(maker);
+  sound.sample_units = maker.units;
+  sound.sample_area = maker.area;
+  sound.filter_in = maker.filter_in;
+  sound.filter_out = maker.filter_out;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct SoundState {
   // in units of 1/(cycle rate x sample rate) of a second.
   int64_t sample_units = 0;
   int64_t sample_area = 0;  // level x units
-  // The DC-blocking filter's last input and output.
+  // The DC-blocking filter's last input and output, in PCM units.
   double filter_in = 0.0;
   double filter_out = 0.0;
 };

@@ -1,6 +1,7 @@
 #include "platform/wav_recording.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,8 @@ bool write_header(std::FILE* file) {
 
 // The samples as the file holds them: little-endian whatever the host.
 bool write_samples(const int16_t* samples, size_t count) {
+  if constexpr (std::endian::native == std::endian::little)
+    return std::fwrite(samples, kBytesPerSample, count, wav_recording.file) == count;
   uint8_t bytes[kChunkSamples * kBytesPerSample];
   while (count > 0) {
     const size_t chunk = std::min(count, kChunkSamples);
