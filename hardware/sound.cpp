@@ -37,8 +37,9 @@ constexpr int64_t kUnitsPerSample = kCyclesPerSecond;
 constexpr double kDcBlockCutoffHz = 5.0;
 constexpr double kDcBlockPole = 1.0 - 2 * std::numbers::pi * kDcBlockCutoffHz / kAudioSampleRate;
 constexpr double kAmplitudePerStep = 200.0;
-// The filter's output is the level less a weighted average of earlier levels,
-// so it never swings further than the level can: no sample needs clamping.
+// The filter's output is the level less an average of earlier levels, all
+// from 0 to kMaxLevel steps, so it stays within kMaxLevel steps either side
+// of 0: no sample needs clamping.
 static_assert(kMaxLevel * kAmplitudePerStep < 32767);
 
 constexpr size_t kSampleBlock = 1024;
