@@ -17,6 +17,7 @@ constexpr uint32_t kFmtChunkSize = 16;
 // The RIFF size field counts 36 header bytes after itself besides the data.
 constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36) & ~1u;
 constexpr size_t kChunkSamples = 1024;
+constexpr size_t kWavHeaderSize = 44;
 
 void put_u16(uint8_t* out, uint16_t value) {
   out[0] = static_cast<uint8_t>(value);
@@ -39,6 +40,23 @@ void abandon(const std::string& reason) {
   if (wav_recording.file) std::fclose(wav_recording.file);
   std::remove(wav_recording.temporary_path.c_str());
   wav_recording = WavRecording{};
+}
+
+// The header of a 16-bit mono PCM WAV file with data_bytes of samples.
+void wav_header(int sample_rate, uint32_t data_bytes, uint8_t (&header)[kWavHeaderSize]) {
+  put_tag(header, "RIFF");
+  put_u32(header + 4, 36 + data_bytes);
+  put_tag(header + 8, "WAVE");
+  put_tag(header + 12, "fmt ");
+  put_u32(header + 16, kFmtChunkSize);
+  put_u16(header + 20, kPcmFormat);
+  put_u16(header + 22, kChannels);
+  put_u32(header + 24, static_cast<uint32_t>(sample_rate));
+  put_u32(header + 28, static_cast<uint32_t>(sample_rate) * kChannels * kBytesPerSample);
+  put_u16(header + 32, kChannels * kBytesPerSample);
+  put_u16(header + 34, 8 * kBytesPerSample);
+  put_tag(header + 36, "data");
+  put_u32(header + 40, data_bytes);
 }
 
 bool write_header(std::FILE* file) {
@@ -64,24 +82,12 @@ bool write_samples(const int16_t* samples, size_t count) {
 
 }  // namespace
 
-void wav_header(int sample_rate, uint32_t data_bytes, uint8_t (&header)[kWavHeaderSize]) {
-  put_tag(header, "RIFF");
-  put_u32(header + 4, 36 + data_bytes);
-  put_tag(header + 8, "WAVE");
-  put_tag(header + 12, "fmt ");
-  put_u32(header + 16, kFmtChunkSize);
-  put_u16(header + 20, kPcmFormat);
-  put_u16(header + 22, kChannels);
-  put_u32(header + 24, static_cast<uint32_t>(sample_rate));
-  put_u32(header + 28, static_cast<uint32_t>(sample_rate) * kChannels * kBytesPerSample);
-  put_u16(header + 32, kChannels * kBytesPerSample);
-  put_u16(header + 34, 8 * kBytesPerSample);
-  put_tag(header + 36, "data");
-  put_u32(header + 40, data_bytes);
-}
-
 bool wav_recording_start(const std::string& path, int sample_rate, std::string& error) {
   wav_recording = WavRecording{};
+  if (path.empty()) {
+    error = "no file name is given";
+    return false;
+  }
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     error = "\"" + path + "\" is a directory";

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-constexpr size_t kWavHeaderSize = 44;
-
 struct WavRecording {
   std::FILE* file = nullptr;  // the temporary file, while recording
   std::string path;
@@ -19,9 +17,6 @@ struct WavRecording {
 };
 
 extern WavRecording wav_recording;
-
-// The 44-byte header of a 16-bit mono PCM WAV file with data_bytes of samples.
-void wav_header(int sample_rate, uint32_t data_bytes, uint8_t (&header)[kWavHeaderSize]);
 
 // Starts recording into path; false, with the reason in error, when the
 // temporary file cannot be made.

@@ -57,6 +57,7 @@ TEST_F(WavRecordingTest, APlaceThatCannotBeWrittenIsRefusedWithTheReason) {
     const char* path;
     const char* error;
   } cases[] = {
+      {"", "no file name is given"},
       {"folder", "\"folder\" is a directory"},
       {"missing/sound.wav", "cannot write \"missing/sound.wav.tmp\" (No such file or directory)"},
   };
