@@ -2,7 +2,6 @@
 // ORVELLE_AUDIO: what the WAV file holds, and that it is whole however the run ends.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -168,8 +167,10 @@ TEST_F(SoundProgramTest, TheRecordingReplacesAnEarlierFileOnlyWhenWhole) {
   EXPECT_NEAR(static_cast<double>(recorded().size()), 25.0 * 17800 * 44100 / kCyclesPerSecond, 20);
 }
 
-TEST_F(SoundProgramTest, F10EndsTheRecordingWhole) {
+TEST_F(SoundProgramTest, F10PutsTheWholeRecordingInPlace) {
+  write_file("sound.wav", {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
   ASSERT_EQ(run_until_f10(single_bit_square(100), 10), 0);
+  EXPECT_FALSE(std::filesystem::exists("sound.wav.tmp"));
   EXPECT_GT(recorded().size(), 10 * 877u);
 }
 
