@@ -11,6 +11,7 @@
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
 #include "hardware/printer.h"
+#include "hardware/sound.h"
 #include "hardware/video_display.h"
 #include "media/dgn_loader.h"
 #include "media/virtual_cassette.h"
@@ -29,6 +30,7 @@ struct Machine {
   CartridgeInfo cartridge;  // cartridge loading
   VirtualCassette cassette; // virtual cassette
   PrinterState printer;     // printer output
+  SoundState sound;         // sound output
 };
 
 extern Machine machine;
@@ -47,6 +49,7 @@ inline LoopState& loop = machine.loop;
 inline CartridgeInfo& cartridge_info = machine.cartridge;
 inline VirtualCassette& cassette = machine.cassette;
 inline PrinterState& printer = machine.printer;
+inline SoundState& sound = machine.sound;
 inline bool& trace_on = machine.loop.trace_on;
 inline uint32_t& cycle_count = machine.loop.cycle_count;
 inline bool& key_hook_active = machine.keyboard.key_hook_active;

@@ -15,6 +15,7 @@
 #include "hardware/io_page.h"
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
+#include "hardware/sound.h"
 #include "hardware/video_display.h"
 #include "media/virtual_cassette.h"
 #include "platform/bios.h"
@@ -201,6 +202,7 @@ void field_interrupt_point() {
   advance_field_counters();
   const uint32_t field_cycles = cycle_count;
   cycle_count = 0;  // cycles beyond the field are dropped
+  sound_field(field_cycles);
   raise_field_sync();
   if (cartridge_info.present) raise_cartridge_line();
   pc_field(field_cycles);

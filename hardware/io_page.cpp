@@ -6,6 +6,7 @@
 #include "hardware/joystick.h"
 #include "hardware/keyboard.h"
 #include "hardware/printer.h"
+#include "hardware/sound.h"
 #include "hardware/video_display.h"
 #include "core/machine.h"
 
@@ -123,6 +124,7 @@ void write_pia_data(uint16_t addr, uint8_t value) {
   else if (addr == kPia1DataB)
     display_set_vdg(value);
   store_data_port(addr, value);
+  sound_pia_written(addr);
 }
 
 }  // namespace
@@ -160,4 +162,5 @@ void io_write(uint16_t addr, uint8_t value) {
     return;  // the vectors are ROM
   }
   image()[addr] = value;
+  if (addr < kPiaEnd) sound_pia_written(addr);
 }

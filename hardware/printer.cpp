@@ -3,13 +3,13 @@
 #include "core/address_space.h"
 #include "core/machine.h"
 #include "core/machine_config.h"
+#include "core/memory_map.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 
 
 namespace {
 
-constexpr uint16_t kPia0DataB = 0xFF02;  // the Dragon ROM's character for the printer
 constexpr uint8_t kPrinterLine = 0x02;   // PA1 of PIA1: the strobe, or the CoCo's serial output
 
 // The CoCo's frame: the idle 1 that opens it, a start bit and eight data
@@ -128,7 +128,7 @@ void send_captured_byte() {
 // The Dragon: the ROM has put the character on port B; the strobe's rising
 // edge sends it.
 void capture_strobe(uint8_t value, uint8_t previous) {
-  printer.printer_byte = bus.address_space[kPia0DataB];
+  printer.printer_byte = bus.address_space[kPia0DataB];  // where the Dragon ROM puts the character to print
   if (!line_high(previous) && line_high(value)) send_captured_byte();
 }
 

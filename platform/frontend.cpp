@@ -8,9 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/audio.h"
 #include "platform/headless_frontend.h"
 #include "platform/keyboard_port.h"
 #include "platform/process.h"
+#include "platform/sdl_audio.h"
 #include "platform/sdl_frontend.h"
 #include "platform/settings.h"
 
@@ -37,13 +39,14 @@ struct FrontendOps {
   // at most once a millisecond while the machine runs (the ROM's keyboard
   // poll asks for them far more often).
   bool is_window;
+  const AudioSink* audio;  // none: nullptr
 };
 
 bool start_headless(std::string& error) { return headless_start(error); }
 void pump_headless(int) { headless_pump_input(); }
 
-constexpr FrontendOps kHeadless = {start_headless, pump_headless, nullptr, headless_stop, false};
-constexpr FrontendOps kWindow = {sdl_start, sdl_pump_input, sdl_present, sdl_stop, true};
+constexpr FrontendOps kHeadless = {start_headless, pump_headless, nullptr, headless_stop, false, nullptr};
+constexpr FrontendOps kWindow = {sdl_start, sdl_pump_input, sdl_present, sdl_stop, true, &kSdlAudioSink};
 constexpr auto kRunningPumpInterval = std::chrono::milliseconds(1);
 
 struct Pacing {
@@ -102,6 +105,13 @@ bool read_speed(std::string& error) {
   return true;
 }
 
+// Sound is played only in step with the picture: sped up or slowed down it
+// would be stretched, or pile up or run dry.
+const AudioSink* audio_sink() {
+  const Pacing& pacing = frontend.pacing;
+  return pacing.paced && pacing.percent == 100.0 ? frontend.ops->audio : nullptr;
+}
+
 // Sleeps until the cycles are due at the set speed.
 void pace(uint32_t cycles) {
   Pacing& pacing = frontend.pacing;
@@ -148,6 +158,7 @@ void frontend_start() {
     frontend.ops = nullptr;
     pc_exit(1);
   }
+  audio_start(audio_sink());
 }
 
 void pc_poll() {
@@ -178,6 +189,7 @@ void pc_field(uint32_t cycles) {
 
 void frontend_stop() {
   if (!frontend.ops) return;
+  audio_stop();
   frontend.ops->stop();
   frontend = FrontendState{};
 }

@@ -5,7 +5,9 @@
 // Emulated time is paced to the real machine's 0.89 MHz (17800 cycles per
 // 20 ms field) in the window; headless runs are unpaced. ORVELLE_SPEED=N
 // runs at N percent of the real machine, ORVELLE_SPEED=max unpaced. The
-// window's held keys repeat in real time, a script's in fields.
+// window's held keys repeat in real time, a script's in fields. The window
+// plays the machine's sound while it runs at 100 percent; any frontend
+// records it with ORVELLE_AUDIO (audio.h).
 #pragma once
 #include <cstdint>
 

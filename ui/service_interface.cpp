@@ -2,6 +2,7 @@
 
 #include "core/address_space.h"
 #include "core/cpu_state.h"
+#include "core/memory_map.h"
 #include "core/fatal_error.h"
 #include "hardware/joystick.h"
 #include "hardware/video_display.h"
@@ -13,10 +14,6 @@ ServiceState service;
 
 namespace {
 
-constexpr uint16_t kSignatureHigh = 0xFFEE;  // "P"; reading it is a register-mode call
-constexpr uint16_t kSignatureLow = 0xFFEF;   // "C"; reading it is a block-mode call
-constexpr uint16_t kBlockPointer = 0xFFEC;
-constexpr uint16_t kRomBelow = 0x4000;  // the interface's bytes read as the ROM's $BFE0-$BFFF without it
 constexpr uint32_t kMemoryEnd = kAddressSpaceSize;
 
 constexpr uint8_t kDone = 0x00;
@@ -34,7 +31,7 @@ struct ServiceRegisters {
 // as a copy of them) and returns the status.
 using ServiceFunction = uint8_t (*)(const ServiceRegisters& in, ServiceRegisters& out);
 
-uint8_t rom_byte(uint16_t addr) { return bus.address_space[addr - kRomBelow]; }
+uint8_t rom_byte(uint16_t addr) { return bus.address_space[addr - kRomMirrorOffset]; }
 
 // The memory array itself; $FFF0-$FFFF, which it does not hold, read as the ROM's.
 uint8_t memory_byte(uint16_t addr) { return addr < kMemoryEnd ? bus.address_space[addr] : rom_byte(addr); }
@@ -43,9 +40,9 @@ uint16_t memory_word(uint16_t addr) {
   return static_cast<uint16_t>(memory_byte(addr) << 8 | memory_byte(static_cast<uint16_t>(addr + 1)));
 }
 
-bool signature_present() { return memory_byte(kSignatureHigh) == 0x50 && memory_byte(kSignatureLow) == 0x43; }
+bool signature_present() { return memory_byte(kServiceRegisterCall) == 0x50 && memory_byte(kServiceBlockCall) == 0x43; }
 
-uint16_t block_address() { return memory_word(kBlockPointer); }
+uint16_t block_address() { return memory_word(kServicePointer); }
 
 uint16_t block_at(uint16_t block, int offset) { return static_cast<uint16_t>(block + offset); }
 
@@ -217,7 +214,7 @@ static_assert(kFunctionCount == 11, "function codes 0-10");
 }  // namespace
 
 uint8_t service_call(bool register_mode) {
-  if (!signature_present()) return rom_byte(register_mode ? kSignatureHigh : kSignatureLow);
+  if (!signature_present()) return rom_byte(register_mode ? kServiceRegisterCall : kServiceBlockCall);
   const uint16_t block = block_address();
   const ServiceRegisters in = register_mode ? registers_from_cpu() : registers_from_block(block);
   if (in.b >= kFunctionCount) return kNoSuchFunction;
