@@ -261,6 +261,12 @@ void main_loop_pass() {
   if (cycle_count >= options.cycles_per_irq) field_interrupt_point();
 }
 
+void main_loop_field() {
+  // The field point leaves the cycle count at 0; no instruction takes 0 cycles.
+  do main_loop_pass();
+  while (cycle_count != 0);
+}
+
 void main_loop() {
-  for (;;) main_loop_pass();
+  for (;;) main_loop_field();
 }

@@ -20,4 +20,6 @@ void enter_monitor();
 void toggle_trace();
 // One pass: one instruction with everything around it.
 void main_loop_pass();
+// Runs instructions up to and through the next field interrupt point.
+void main_loop_field();
 [[noreturn]] void main_loop();
