@@ -246,7 +246,7 @@ void toggle_trace() {
 void main_loop_pass() {
   if (stop_condition()) stop_for_monitor();
   poll_command_keys();
-  trace_begin();
+  if (trace_on) [[unlikely]] trace_begin();
   cpu_fetch_opcode();
   apply_rom_traps();
   cpu_execute();
