@@ -17,7 +17,7 @@ constexpr PcKey kF10 = {0x44, false};
 struct HeadlessFrontend {
   KeyScript keys;
   KeyScript stop_press;  // F10, once the field limit is reached
-  long polls = 0;
+  long fields = 0;
   long field_limit = -1;  // none
 };
 
@@ -56,11 +56,14 @@ void headless_start() {
   mouse_install(key_script_uses_mouse(headless.keys));
 }
 
-void headless_pump_input() {
-  ++headless.polls;
-  if (headless.field_limit >= 0 && headless.polls == std::max(headless.field_limit, 1L)) {
+void headless_field() {
+  ++headless.fields;
+  if (headless.field_limit >= 0 && headless.fields == std::max(headless.field_limit, 1L)) {
     key_script_add_keystroke(headless.stop_press, {}, kF10);
   }
+}
+
+void headless_pump_input() {
   key_script_run_poll(headless.keys, dump_screen);
   key_script_run_poll(headless.stop_press, dump_screen);
 }

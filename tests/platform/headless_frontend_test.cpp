@@ -63,6 +63,12 @@ class HeadlessFrontend : public ::testing::Test {
     for (recorder.poll = 1; recorder.poll <= polls; ++recorder.poll) pc_poll();
     return recorder.sent;
   }
+  // The same for a number of field points, each counted as a poll.
+  static std::vector<SentByte> record_fields(int fields) {
+    keyboard_set_vector(recording_handler);
+    for (recorder.poll = 1; recorder.poll <= fields; ++recorder.poll) pc_field(0);
+    return recorder.sent;
+  }
 };
 
 struct TimingCase {
@@ -131,9 +137,17 @@ TEST_F(HeadlessFrontend, ScriptMovesTheMouseAndTheJoystick) {
 
 TEST_F(HeadlessFrontend, FieldLimitPressesF10AlongsideTheScript) {
   start("{wait 100}a", "5");
-  EXPECT_EQ(record(20), (std::vector<SentByte>{{5, 0x44}, {8, 0xC4}}));
+  EXPECT_EQ(record_fields(20), (std::vector<SentByte>{{5, 0x44}, {8, 0xC4}}));
   start("", "0");
-  EXPECT_EQ(record(5), (std::vector<SentByte>{{1, 0x44}, {4, 0xC4}}));
+  EXPECT_EQ(record_fields(5), (std::vector<SentByte>{{1, 0x44}, {4, 0xC4}}));
+}
+
+// Polls between the field points (a key wait, the main loop's keyboard poll)
+// do not count towards the limit.
+TEST_F(HeadlessFrontend, FieldLimitCountsFieldPointsOnly) {
+  start("", "3");
+  EXPECT_TRUE(record(10).empty());
+  EXPECT_EQ(record_fields(5), (std::vector<SentByte>{{3, 0x44}}));
 }
 
 TEST_F(HeadlessFrontend, BiosReadKeyWaitsForTheScript) {
