@@ -26,6 +26,7 @@ struct Outcome {
   uint32_t cycles = 0;
   uint16_t return_addr = 0;
   uint16_t next_pc = 0;
+  bool waits_for_interrupt = false;  // left set, a CWAI or SYNC would not have ended its field
   std::vector<uint8_t> memory;
 };
 
@@ -86,6 +87,7 @@ class FieldRunDifferentialTest : public TraceWindowTest {
     outcome.cycles = decode_state.cycles;
     outcome.return_addr = decode_state.return_addr;
     outcome.next_pc = decode_state.next_pc;
+    outcome.waits_for_interrupt = decode_state.waits_for_interrupt;
     outcome.memory.assign(bus.address_space.get(), bus.address_space.get() + kAddressSpaceSize);
     return outcome;
   }
@@ -114,6 +116,7 @@ class FieldRunDifferentialTest : public TraceWindowTest {
       EXPECT_EQ(traced.cycles, back_to_back.cycles);
       EXPECT_EQ(traced.return_addr, back_to_back.return_addr);
       EXPECT_EQ(traced.next_pc, back_to_back.next_pc);
+      EXPECT_EQ(traced.waits_for_interrupt, back_to_back.waits_for_interrupt);
       const auto differ = std::mismatch(traced.memory.begin(), traced.memory.end(), back_to_back.memory.begin());
       EXPECT_TRUE(differ.first == traced.memory.end())
           << "memory differs at $" << std::hex << (differ.first - traced.memory.begin());
