@@ -17,12 +17,8 @@ bool all_ram_map() { return machine_profile().has_upper_ram && bus.map_type == 1
 
 uint8_t mem_read(uint16_t addr) {
   if (addr >= kIoPage) return io_read(addr);
-  const MachineProfile& profile = machine_profile();
-  if (!profile.has_upper_ram || addr < kUpperHalf) return bus.address_space[addr];
-  if (bus.map_type == 1) return bus.upper_ram[addr - kUpperHalf];
-  if (addr >= kCartridgeArea) return bus.address_space[addr];
-  const bool main_rom = !profile.rom_select || (bus.address_space[kPia1DataB] & kRomSelectBit);
-  return main_rom ? bus.address_space[addr] : bus.second_rom[addr - kUpperHalf];
+  if (addr < kUpperHalf) return bus.address_space[addr];
+  return upper_half_read(addr);
 }
 
 void mem_write(uint16_t addr, uint8_t value) {

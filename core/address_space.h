@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "core/bus_state.h"
 #include "core/machine.h"
+#include "core/machine_profile.h"
 #include "hardware/video_display.h"
 
 
@@ -14,12 +15,30 @@ void mem_write(uint16_t addr, uint8_t value);
 // flag, tape name) all lie below this address.
 constexpr uint16_t kSideChannelLimit = 0x0200;
 
+inline bool is_side_channel_byte(uint16_t addr) {
+  return addr == kCursorAddressHigh || addr == kCursorAddressLow || addr == kCaseFlagAddress ||
+         (addr >= kTapeNameStart && addr <= kTapeNameEnd);
+}
+
+// $8000-$FEFF as the processor sees it: the main ROM and cartridge area, or on
+// the 64 KB machines the upper RAM (all-RAM map) or the Dragon 64's second ROM
+// (main ROM switched out by bit 2 of $FF22).
+inline uint8_t upper_half_read(uint16_t addr) {
+  const MachineProfile& profile = machine_profile();
+  if (!profile.has_upper_ram) return bus.address_space[addr];
+  if (bus.map_type == 1) return bus.upper_ram[addr - kUpperHalf];
+  if (addr >= kCartridgeArea || !profile.rom_select || (bus.address_space[kPia1DataB] & kRomSelectBit))
+    return bus.address_space[addr];
+  return bus.second_rom[addr - kUpperHalf];
+}
+
 // Fast paths for the processor, with the same effect as mem_read and mem_write.
-// RAM below $8000 is the same on every machine and map; writes need the full
-// path only for the shown video window and the side-channel bytes below $0200
-// (cursor address, letter case flag, tape name).
+// Only the I/O page takes the full path on a read; the immediate slot in it
+// holds plain bytes.
 inline uint8_t bus_read(uint16_t addr) {
   if (addr < kUpperHalf) [[likely]] return bus.address_space[addr];
+  if (addr < kIoPage) return upper_half_read(addr);
+  if (addr == kImmediateSlot || addr == kImmediateSlot + 1) return bus.address_space[addr];
   return mem_read(addr);
 }
 
@@ -37,8 +56,10 @@ inline bool in_display_window(uint16_t addr) {
          static_cast<uint16_t>(display.display_end - display.display_start);
 }
 
+// RAM below $8000 is the same on every machine and map; writes need the full
+// path only for the shown video window and the side-channel bytes.
 inline void bus_write(uint16_t addr, uint8_t value) {
-  if (addr >= kSideChannelLimit && addr < kUpperHalf) [[likely]] {
+  if (addr < kUpperHalf && (addr >= kSideChannelLimit || !is_side_channel_byte(addr))) [[likely]] {
     // The video screen's changed bytes are drawn before they are stored.
     if (in_display_window(addr) && bus.address_space[addr] != value) render_byte(value, addr);
     bus.address_space[addr] = value;

@@ -322,14 +322,21 @@ void cpu_execute() {
   // Operand bytes: a page-2 prefix widens a relative offset by one byte.
   uint8_t length = entry->length;
   if (ds.page2 && entry->mode == MODE_RELATIVE) ++length;
+  // The operand bytes are kept in locals and the word built from them: reading
+  // the word back from the two bytes just stored would stall the host.
+  uint8_t first = ds.operand1;
+  uint8_t second = ds.operand2;
   uint8_t third = 0;
   if (length >= 2) {
-    ds.operand1 = fetch_byte();
+    first = fetch_byte();
+    ds.operand1 = first;
     if (length >= 3) {
-      ds.operand2 = fetch_byte();
+      second = fetch_byte();
+      ds.operand2 = second;
       if (length == 4) third = fetch_byte();
     }
   }
+  const uint16_t operand_word = static_cast<uint16_t>(first << 8 | second);
   if (trace_on) [[unlikely]] trace_bytes_column(static_cast<uint8_t>(length - 1), third);
 
   ds.selector = entry->selector;
@@ -337,25 +344,25 @@ void cpu_execute() {
   ds.cycles = entry->cycles;
   if (prefixed) [[unlikely]] apply_page_adjustments(ds);
   select_operand();
-  ds.operand_word = static_cast<uint16_t>(ds.operand1 << 8 | ds.operand2);
+  ds.operand_word = operand_word;
 
   switch (entry->mode) {
     case MODE_IMMEDIATE:
-      bus.address_space[kImmediateSlot] = ds.operand1;
-      if (ds.is_wide) bus.address_space[kImmediateSlot + 1] = ds.operand2;
+      bus.address_space[kImmediateSlot] = first;
+      if (ds.is_wide) bus.address_space[kImmediateSlot + 1] = second;
       ds.ea = kImmediateSlot;
       break;
     case MODE_DIRECT:
-      ds.ea = static_cast<uint16_t>(cpu.dp << 8 | ds.operand1);
+      ds.ea = static_cast<uint16_t>(cpu.dp << 8 | first);
       break;
     case MODE_EXTENDED:
-      ds.ea = ds.operand_word;
+      ds.ea = operand_word;
       break;
     case MODE_RELATIVE:
       if (ds.page2 || ds.opcode == 0x16 || ds.opcode == 0x17) {
-        ds.ea = static_cast<uint16_t>(cpu.pc + ds.operand_word);
+        ds.ea = static_cast<uint16_t>(cpu.pc + operand_word);
       } else {
-        ds.ea = static_cast<uint16_t>(cpu.pc + static_cast<int8_t>(ds.operand1));
+        ds.ea = static_cast<uint16_t>(cpu.pc + static_cast<int8_t>(first));
       }
       break;
     case MODE_INDEXED:

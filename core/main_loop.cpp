@@ -1,5 +1,6 @@
 #include "core/main_loop.h"
 
+#include <array>
 #include <iterator>
 
 #include "core/address_space.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr uint8_t kRtsOpcode = 0x39;
 constexpr uint16_t kCassetteWriteReturnY = 0xBE69;
 constexpr uint32_t kBiosPollFields = 25;
+constexpr uint16_t kNoStopAddress = 0xFFFF;
 
 // Codes read_bios_key gives for the loop's own keys.
 constexpr uint8_t kKeyReset = 0x85;      // F9
@@ -208,6 +210,79 @@ void field_interrupt_point() {
   pc_field(field_cycles);
 }
 
+// What follows every instruction: a deferred key command, the monitor, the
+// end of a CWAI or SYNC field, the cycles. Returns true at the field point.
+bool finish_instruction() {
+  if (keyboard.command_code) [[unlikely]] run_key_command();
+  if (loop.monitor_requested) monitor_commands();
+  // CWAI and SYNC end the field at once, so the field interrupt comes right after them.
+  if (decode_state.waits_for_interrupt) [[unlikely]] {
+    decode_state.waits_for_interrupt = false;
+    cycle_count = options.cycles_per_irq;
+  }
+  cycle_count += decode_state.cycles;
+  if (cycle_count < options.cycles_per_irq) return false;
+  field_interrupt_point();
+  return true;
+}
+
+// The addresses whose instruction needs the full pass before it: the stop
+// addresses and the opcode of each intercepted ROM routine of the machine
+// (whether the ROM is mapped in is left to the pass). Rebuilt from the
+// values it was made for whenever one of them changes.
+struct StopTable {
+  std::array<bool, 0x10000> marked{};
+  bool built = false;
+  Architecture architecture = Architecture::Dragon32;
+  uint16_t breakpoint = 0;
+  uint16_t return_breakpoint = 0;
+};
+StopTable stop_table;
+
+void update_stop_table() {
+  StopTable& table = stop_table;
+  if (table.built && table.architecture == bus.architecture && table.breakpoint == loop.breakpoint_addr &&
+      table.return_breakpoint == loop.return_breakpoint)
+    return;
+  table.marked.fill(false);
+  table.built = true;
+  table.architecture = bus.architecture;
+  table.breakpoint = loop.breakpoint_addr;
+  table.return_breakpoint = loop.return_breakpoint;
+  table.marked[table.breakpoint] = true;
+  table.marked[table.return_breakpoint] = true;
+  for (const uint16_t trap_pc : machine_profile().trap_pc) table.marked[static_cast<uint16_t>(trap_pc - 1)] = true;
+}
+
+// Whether the next instruction needs the full pass whatever its address:
+// tracing, the monitor, a run past an address, a BIOS poll due, or a command
+// key held while the hardware keyboard handler is in.
+bool needs_full_pass() {
+  if (trace_on || loop.monitor_requested || loop.run_past_addr != kNoStopAddress) return true;
+  return key_hook_active ? command_key_held() : loop.poll_fields >= kBiosPollFields;
+}
+
+// Instructions back to back while none needs more than fetch, execute and
+// cycles. Returns true at the field point; false when the loop is to look
+// again (a deferred key command ran, the handler took a key event, or a
+// marked address's instruction ran by the full pass).
+bool run_instructions_back_to_back() {
+  update_stop_table();
+  const uint32_t handler_events = keyboard.handler_events;
+  for (;;) {
+    if (stop_table.marked[cpu.pc]) [[unlikely]] return main_loop_pass();
+    cpu_fetch_opcode();
+    cpu_execute();
+    if (keyboard.command_code || decode_state.waits_for_interrupt) [[unlikely]] return finish_instruction();
+    cycle_count += decode_state.cycles;
+    if (cycle_count >= options.cycles_per_irq) [[unlikely]] {
+      field_interrupt_point();
+      return true;
+    }
+    if (keyboard.handler_events != handler_events) [[unlikely]] return false;
+  }
+}
+
 }  // namespace
 
 void emulator_reset() {
@@ -251,24 +326,23 @@ void toggle_trace() {
   keyboard.key_waiting = false;
 }
 
-void main_loop_pass() {
+bool main_loop_pass() {
   if (stop_condition()) stop_for_monitor();
   poll_command_keys();
-  trace_begin();
+  if (trace_on) [[unlikely]] trace_begin();
   cpu_fetch_opcode();
   apply_rom_traps();
   cpu_execute();
-  if (keyboard.command_code) [[unlikely]] run_key_command();
-  if (loop.monitor_requested) monitor_commands();
-  // CWAI and SYNC end the field at once, so the field interrupt comes right after them.
-  if (decode_state.waits_for_interrupt) [[unlikely]] {
-    decode_state.waits_for_interrupt = false;
-    cycle_count = options.cycles_per_irq;
+  return finish_instruction();
+}
+
+void main_loop_field() {
+  for (;;) {
+    const bool field_ended = needs_full_pass() ? main_loop_pass() : run_instructions_back_to_back();
+    if (field_ended) return;
   }
-  cycle_count += decode_state.cycles;
-  if (cycle_count >= options.cycles_per_irq) field_interrupt_point();
 }
 
 void main_loop() {
-  for (;;) main_loop_pass();
+  for (;;) main_loop_field();
 }

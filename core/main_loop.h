@@ -18,6 +18,10 @@ void emulator_reset();
 void cold_reboot();
 void enter_monitor();
 void toggle_trace();
-// One pass: one instruction with everything around it.
-void main_loop_pass();
+// One pass: one instruction with everything around it. Returns true when it
+// ended at the field interrupt point.
+bool main_loop_pass();
+// Runs instructions up to and through the next field interrupt point: back to
+// back while nothing needs looking at before each, pass by pass otherwise.
+void main_loop_field();
 [[noreturn]] void main_loop();

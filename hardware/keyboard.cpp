@@ -341,6 +341,7 @@ uint16_t read_bios_key_word(bool keep_hook_out) {
 }  // namespace
 
 void key_interrupt() {
+  ++keyboard.handler_events;
   const uint8_t byte = keyboard_read_port();
   if (byte == kPrefixByte) {
     keyboard.prefix_offset = kGreyKey;
@@ -355,6 +356,7 @@ void key_interrupt() {
 // and the BIOS would never see a key again; it is refused.
 void install_key_hook() {
   keyboard.key_hook_active = true;
+  ++keyboard.handler_events;
   if (keyboard_get_vector() == key_interrupt) return;
   keyboard.saved_vector = keyboard_get_vector();
   keyboard_set_vector(key_interrupt);

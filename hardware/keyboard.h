@@ -22,6 +22,9 @@ struct KeyboardState {
   // A function-key command read from the BIOS inside an emulated routine; the
   // main loop carries it out after the instruction (0 = none).
   uint8_t command_code = 0;
+  // Key events the handler has taken, and its installations; the main loop
+  // looks at the command keys again only after one of these.
+  uint32_t handler_events = 0;
 };
 
 // key_state indexes of the keys the emulator itself looks at.

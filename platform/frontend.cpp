@@ -33,6 +33,7 @@ constexpr double kRealMachineHz = 890000.0;  // 17800 cycles per 20 ms field
 struct FrontendOps {
   bool (*start)(std::string& error);
   void (*pump_input)(int wait_ms);
+  void (*field)();  // told of each field point before its pump; may be empty
   void (*present)();
   void (*stop)();
   // A window: paced by default, sleeps in key waits, and takes its events
@@ -45,8 +46,8 @@ struct FrontendOps {
 bool start_headless(std::string& error) { return headless_start(error); }
 void pump_headless(int) { headless_pump_input(); }
 
-constexpr FrontendOps kHeadless = {start_headless, pump_headless, nullptr, headless_stop, false, nullptr};
-constexpr FrontendOps kWindow = {sdl_start, sdl_pump_input, sdl_present, sdl_stop, true, &kSdlAudioSink};
+constexpr FrontendOps kHeadless = {start_headless, pump_headless, headless_field, nullptr, headless_stop, false, nullptr};
+constexpr FrontendOps kWindow = {sdl_start, sdl_pump_input, nullptr, sdl_present, sdl_stop, true, &kSdlAudioSink};
 constexpr auto kRunningPumpInterval = std::chrono::milliseconds(1);
 
 struct Pacing {
@@ -183,6 +184,7 @@ void pc_field(uint32_t cycles) {
   pace(cycles);
   frontend.last_field = Clock::now();
   if (!frontend.ops->is_window) keyboard_tick();
+  if (frontend.ops->field) frontend.ops->field();
   pump(0);
   present_when_due();
 }

@@ -16,9 +16,16 @@ namespace {
 
 constexpr long kMostFields = INT_MAX;
 
+// Polls with no field point between them mean that emulated time stands
+// still (the debug monitor or one of the emulator's screens waits for a key);
+// so many of them count as a field, so that the limit comes all the same. A
+// running machine polls far fewer times a field.
+constexpr long kStalledPollsPerField = 5000;
+
 struct HeadlessFrontend {
   KeyScript keys;
-  long polls = 0;
+  long fields = 0;
+  long polls_since_field = 0;
   long field_limit = -1;  // none
 };
 
@@ -52,6 +59,14 @@ void report_unfinished_script() {
                headless.field_limit, headless.keys.steps.size() - headless.keys.next, headless.keys.steps.size());
 }
 
+void count_field() {
+  ++headless.fields;
+  if (headless.field_limit >= 0 && headless.fields >= std::max(headless.field_limit, 1L)) {
+    report_unfinished_script();
+    pc_stop_run();
+  }
+}
+
 }  // namespace
 
 bool headless_start(std::string& error) {
@@ -65,11 +80,15 @@ bool headless_start(std::string& error) {
   return true;
 }
 
+void headless_field() {
+  headless.polls_since_field = 0;
+  count_field();
+}
+
 void headless_pump_input() {
-  ++headless.polls;
-  if (headless.field_limit >= 0 && headless.polls >= std::max(headless.field_limit, 1L)) {
-    report_unfinished_script();
-    pc_stop_run();
+  if (++headless.polls_since_field >= kStalledPollsPerField) {
+    headless.polls_since_field = 0;
+    count_field();
   }
   key_script_run_poll(headless.keys, dump_screen);
 }

@@ -64,6 +64,12 @@ class HeadlessFrontend : public ::testing::Test {
     for (recorder.poll = 1; recorder.poll <= polls; ++recorder.poll) pc_poll();
     return recorder.sent;
   }
+  // The same for a number of field points, each counted as a poll.
+  static std::vector<SentByte> record_fields(int fields) {
+    keyboard_set_vector(recording_handler);
+    for (recorder.poll = 1; recorder.poll <= fields; ++recorder.poll) pc_field(0);
+    return recorder.sent;
+  }
 };
 
 struct TimingCase {
@@ -159,7 +165,7 @@ TEST_F(HeadlessFrontend, FieldLimitEndsTheRunItself) {
     ::testing::internal::CaptureStderr();
     int stopped_at = 0;
     try {
-      record(50);
+      record_fields(50);
     } catch (const LimitStop& stop) {
       stopped_at = stop.poll;
     }
@@ -167,6 +173,22 @@ TEST_F(HeadlessFrontend, FieldLimitEndsTheRunItself) {
     EXPECT_EQ(stopped_at, c.stopping_poll);
     EXPECT_EQ(recorder.sent, c.sent);
   }
+  pc_set_stop_handler(nullptr);
+}
+
+// Polls between the field points (a key wait, the main loop's keyboard poll)
+// do not count towards the limit.
+TEST_F(HeadlessFrontend, FieldLimitCountsFieldPointsOnly) {
+  pc_set_stop_handler(throw_limit_stop);
+  start("", "3");
+  EXPECT_NO_THROW(record(10));
+  int stopped_at = 0;
+  try {
+    record_fields(5);
+  } catch (const LimitStop& stop) {
+    stopped_at = stop.poll;
+  }
+  EXPECT_EQ(stopped_at, 3);
   pc_set_stop_handler(nullptr);
 }
 
