@@ -535,6 +535,7 @@ void assemble_directive(Assembler& as, const std::string& name, const std::strin
     return;
   }
   define(as, label, as.pc, true, true);
+  const uint16_t location = as.pc;  // what * stands for in the whole statement
   if (name == "ORG" || name == "RMB") {
     Operand operand = evaluate(as, operands, as.pc);
     if (operand.value.unknown) return as.error(name + " needs a value known at this point");
@@ -542,12 +543,12 @@ void assemble_directive(Assembler& as, const std::string& name, const std::strin
     else as.pc = static_cast<uint16_t>(as.pc + operand.value.number);
   } else if (name == "FCB") {
     for (const std::string& part : split_operands(operands)) {
-      Operand operand = evaluate(as, part, as.pc);
+      Operand operand = evaluate(as, part, location);
       check_byte(as, operand);
       as.emit(static_cast<uint8_t>(operand.value.number));
     }
   } else if (name == "FDB") {
-    for (const std::string& part : split_operands(operands)) as.emit_word(evaluate(as, part, as.pc).value.number);
+    for (const std::string& part : split_operands(operands)) as.emit_word(evaluate(as, part, location).value.number);
   } else if (name == "FCC") {
     if (operands.size() < 2 || operands.find(operands[0], 1) == std::string::npos)
       return as.error("syntax error: FCC needs a delimited string");
