@@ -162,11 +162,13 @@ DRPUT    STA ,X+
          RTS
 
 * ---- 3: the joystick, live until a key is pressed.
-JOYMSG   FCC /JOYSTICK (THE MOUSE, OR THE/
+JOYMSG   FCC /JOYSTICK: THE MOUSE, OR THE/
          FCB $0D
          FCC /CURSOR KEYS WITH /
-         FCC "/K); ANY KEY ENDS."
-         FCB $0D,$0D,0
+         FCC "/K."
+         FCB $0D
+         FCC /ANY KEY ENDS./
+         FCB $0D,0
 JOYLINE1 FCC /RIGHT  X=/
          FCB 0
 JOYLINE2 FCC /  Y=/
