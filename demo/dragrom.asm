@@ -26,6 +26,8 @@ MENU     JSR TEXTMODE
          LDX #TITLE
          JSR PUTS
 MN1      JSR GETKEY
+         CMPA #'0'
+         LBEQ BENCH              ; not on the menu: the benchmark's loop
          SUBA #'1'
          CMPA #7
          BHS MN1

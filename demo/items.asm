@@ -161,6 +161,21 @@ DRPUT    STA ,X+
          BNE DR1
          RTS
 
+* ---- 0 (not on the menu): draws the pictures of every mode over and over
+* without asking for keys, until the emulator is left; the whole-process
+* benchmark runs it.
+BENCH    LDY #MODES
+BE1      JSR DRAW
+         LDA ,Y
+         LDB 1,Y
+         JSR SETMODE
+         LDB #GRBASE
+         JSR SETBASE
+         LEAY 6,Y
+         CMPY #MODESEND
+         BNE BE1
+         BRA BENCH
+
 * ---- 3: the joystick, live until a key is pressed.
 JOYMSG   FCC /JOYSTICK: THE MOUSE, OR THE/
          FCB $0D
