@@ -144,11 +144,17 @@ TEST_F(DemoRun, ServiceInterfaceIdentifies) {
 }
 
 // A breakpoint on the ROM's joystick routine stops the program when the
-// joystick item calls it; the trace window shows the routine's address.
+// joystick item calls it: the trace window shows the routine's address and
+// its first instruction, made an RTS by the emulator, which does its work.
+// (Only these lines are compared: the rest moves with every change of the ROM.)
 TEST_F(DemoRun, MonitorStopsAtBreakpointOnDemoRoutine) {
   run("{wait 20}{Ctrl+B}{wait 2}{Ctrl+S}{wait 2}BD52{Enter}{wait 2}{Ctrl+O}{wait 5}3{wait 10}{screen monitor}"
       "{Ctrl+S}{wait 2}FFFF{Enter}{wait 2}{Ctrl+O}");
-  expect_dump("monitor.txt");
+  const Bytes dump = workspace.read("monitor.txt");
+  const std::string screen(dump.begin(), dump.end());
+  EXPECT_NE(screen.find("\nPC:BD52 S:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\n39       RTS"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("JOYSTICK: THE MOUSE"), std::string::npos) << screen;
 }
 
 }  // namespace
