@@ -39,7 +39,8 @@ struct Assembler {
 
   // Both passes meet most errors; each is reported once.
   void error(const std::string& message) {
-    std::string text = file + ":" + std::to_string(line) + ": " + message;
+    // Before the first line of the main file there is no place to name.
+    std::string text = file.empty() ? message : file + ":" + std::to_string(line) + ": " + message;
     if (std::find(result.errors.begin(), result.errors.end(), text) == result.errors.end()) result.errors.push_back(text);
   }
 
@@ -426,7 +427,8 @@ void assemble_post_byte(Assembler& as, const std::string& mnemonic, const Encodi
     }
   } else {  // PSHx / PULx
     char stack = mnemonic.back();
-    for (const std::string& name : parts) {
+    if (operands.empty()) as.error(mnemonic + " needs a list of registers");
+    for (const std::string& name : operands.empty() ? std::vector<std::string>{} : parts) {
       std::optional<int> bit = stack_bit(name, stack);
       if (!bit) {
         as.error("cannot " + mnemonic + " register '" + name + "'");

@@ -203,6 +203,8 @@ TEST(Asm6809, ErrorsNameFileAndLine) {
       {{{"main.asm", " TFR A,X\n"}}, "main.asm:1: TFR between registers of different sizes"},
       {{{"main.asm", " ORG 0\n NOP\n ORG 0\n NOP\n"}}, "main.asm:4: overlaps earlier code at $0000"},
       {{{"main.asm", " FCB 1/0\n"}}, "main.asm:1: division by zero"},
+      {{{"main.asm", " PSHS\n"}}, "main.asm:1: PSHS needs a list of registers"},
+      {{{"other.asm", ""}}, "cannot read main.asm"},
   };
   for (const auto& [files, message] : cases) {
     SCOPED_TRACE(message);
