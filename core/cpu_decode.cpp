@@ -149,8 +149,10 @@ inline uint8_t fetch_byte() {
   return value;
 }
 
+}  // namespace
+
 // The page-2 and page-3 prefixes turn rows into CMPD, CMPU, CMPY, CMPS, LDY/STY and LDS/STS.
-inline void apply_page_adjustments(DecodeState& ds) {
+void apply_page_adjustments(DecodeState& ds) {
   if (ds.operation == OP_SUB16 && ds.selector == SEL_D) {
     if (ds.page2) {
       ds.operation = OP_CMP16;
@@ -163,6 +165,8 @@ inline void apply_page_adjustments(DecodeState& ds) {
   if (ds.selector == SEL_X && ds.opcode > 0x40 && (ds.page2 || ds.page3)) ds.selector = SEL_Y;
   if (ds.selector == SEL_Y && ds.operation == OP_CMP16 && ds.page3) ds.selector = SEL_S;
 }
+
+namespace {
 
 // Indexed post-byte forms with bit 7 set, by low nibble.
 struct IndexedForm {

@@ -79,6 +79,11 @@ void cpu_execute();
 // Processor reset: pc from the reset vector, DP = 0, F = I = 1; nothing else changes.
 void cpu_reset();
 
+// Applies the page-2 or page-3 prefix in ds (page2, page3, opcode) to ds.operation
+// and ds.selector: CMPD, CMPU, CMPY, CMPS, LDY/STY and LDS/STS. The assembler
+// names its prefixed instructions with it.
+void apply_page_adjustments(DecodeState& ds);
+
 // Points reg16 or reg8 at the register that decode_state.selector names.
 void select_operand();
 // value8 from (or back to) the selected 8-bit operand: memory at ea, CC, or reg8.
