@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,10 +46,19 @@ class PseudoTerminal {
   }
   bool ok() const { return !line_.empty(); }
   const std::string& line() const { return line_; }
+  // What has come through: the kernel passes a terminal's data on in the
+  // background, so this waits up to two seconds for the first bytes and then
+  // until the line has been quiet for a tenth of a second.
   Bytes received() const {
     Bytes bytes;
     uint8_t buffer[256];
-    for (ssize_t n; (n = read(controller_, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    for (int wait_ms = 2000;; wait_ms = 100) {
+      pollfd waiting = {controller_, POLLIN, 0};
+      if (poll(&waiting, 1, wait_ms) <= 0) break;
+      const ssize_t n = read(controller_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
     return bytes;
   }
 
@@ -304,9 +314,15 @@ TEST_F(PrinterTest, ASerialLineThatStopsTakingDataLosesTheByteWithoutWaiting) {
   // Nobody reads the line: fill what the terminal will hold.
   const int line = open(terminal.line().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(line, 0);
+  // The kernel moves a terminal's data along in the background: the line is
+  // full once a write still fails after a pause.
   const std::vector<char> block(4096, 'x');
-  for (int k = 0; k < 10000 && write(line, block.data(), block.size()) > 0; ++k) {}
-  for (int k = 0; k < 4096 && write(line, "x", 1) == 1; ++k) {}
+  for (int round = 0; round < 100; ++round) {
+    for (int k = 0; k < 10000 && write(line, block.data(), block.size()) > 0; ++k) {}
+    for (int k = 0; k < 4096 && write(line, "x", 1) == 1; ++k) {}
+    usleep(20000);
+    if (write(line, "x", 1) != 1) break;
+  }
   close(line);
   dragon_prints('2');
   EXPECT_EQ(printer.fault, PrinterFault::PortRefused);

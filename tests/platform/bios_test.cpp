@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -117,6 +118,20 @@ TEST_F(Bios, APortMovedToAnotherDeviceLeavesTheFirstOne) {
 
 // A serial line as Linux leaves it turns a line feed into CR LF; the BIOS
 // port sends bytes as they are, at the speed the line already has.
+// Reads up to count bytes from a descriptor as they arrive (a terminal passes
+// its data on in the background), giving up after two seconds without any.
+ssize_t read_available(int fd, uint8_t* buffer, size_t count) {
+  size_t got = 0;
+  while (got < count) {
+    pollfd waiting = {fd, POLLIN, 0};
+    if (poll(&waiting, 1, 2000) <= 0) break;
+    const ssize_t n = read(fd, buffer + got, count - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 TEST_F(Bios, ASerialLineSendsBytesUnchangedAtItsOwnSpeedUntilInitialised) {
   const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(controller, 0);
@@ -136,7 +151,7 @@ TEST_F(Bios, ASerialLineSendsBytesUnchangedAtItsOwnSpeedUntilInitialised) {
   EXPECT_FALSE(bios_serial_write(0, '\n') & kSerialTimeout);
   EXPECT_FALSE(bios_serial_write(0, 0xFF) & kSerialTimeout);
   uint8_t received[8] = {};
-  EXPECT_EQ(read(controller, received, sizeof received), 2);
+  EXPECT_EQ(read_available(controller, received, 2), 2);
   EXPECT_EQ(received[0], '\n');
   EXPECT_EQ(received[1], 0xFF);
   ASSERT_EQ(tcgetattr(line, &settings), 0);
