@@ -138,6 +138,21 @@ TEST_F(DemoRun, PrinterLineGoesToPrinterOut) {
                                                   'M', '\r'}));
 }
 
+// F1 and Alt+F1 over the running demo show the help and info screens, and F1
+// brings back the demo's screen as it was. (The info screen's port lines
+// follow the PC's devices, so only the machine's own lines are compared.)
+TEST_F(DemoRun, HelpAndInfoScreensOverTheDemo) {
+  run("{wait 20}{F1}{wait 2}{screen help}{F1}{wait 2}{Alt+F1}{wait 2}{screen info}{F1}{wait 5}{screen back}");
+  expect_dump("help.txt");
+  const Bytes info_dump = workspace.read("info.txt");
+  const std::string info(info_dump.begin(), info_dump.end());
+  for (const char* line : {"ORVELLE V1.3  --  INFO SCREEN", "Architecture:    Dragon 32", "Keyboard Mode:   O/S Breakpoint",
+                           "Cassette Status: Ready", "Cassette Mode:   Closed", "Last DOS File:   None",
+                           "Display Mode:   #-1 @ $0400-$05FF, Text Mode (Screen 0,0)"})
+    EXPECT_NE(info.find(line), std::string::npos) << line;
+  EXPECT_EQ(workspace.read("back.txt"), read_bytes(fs::path(EXPECTED_DIR) / "title.txt"));
+}
+
 TEST_F(DemoRun, ServiceInterfaceIdentifies) {
   run("{wait 20}6{wait 5}{screen service}");
   expect_dump("service.txt");
