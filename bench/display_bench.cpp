@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "benchmark_rates.h"
 #include "hardware/io_page.h"
 #include "hardware/video_display.h"
 #include "platform/console.h"
@@ -62,31 +63,15 @@ void BM_FillPlainRam(benchmark::State& state) { run_fill(state, 0x2000, 0x3800);
 BENCHMARK(BM_FillGraphicsScreen);
 BENCHMARK(BM_FillPlainRam);
 
-// Shows the runs as usual and keeps each benchmark's rate for the ratio: the
-// median when repeated (--benchmark_repetitions=N), else the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) rates[run.run_name.function_name] = run.counters.at("cycles/s");
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto video = reporter.rates.find("BM_FillGraphicsScreen");
-  const auto plain = reporter.rates.find("BM_FillPlainRam");
-  if (video != reporter.rates.end() && plain != reporter.rates.end() && plain->second > 0)
-    std::printf("graphics screen fill at %.0f%% of the speed of the plain RAM fill\n",
-                100.0 * video->second / plain->second);
+  if (const auto ratio = reporter.ratio("BM_FillGraphicsScreen", "BM_FillPlainRam"))
+    std::printf("graphics screen fill at %.0f%% of the speed of the plain RAM fill\n", 100.0 * *ratio);
   benchmark::Shutdown();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "benchmark_rates.h"
 #include "core/machine_config.h"
 #include "hardware/sound.h"
 #include "hardware/video_display.h"
@@ -81,31 +82,15 @@ void BM_ToneNotRecorded(benchmark::State& state) { run_tone(state, false); }
 BENCHMARK(BM_ToneRecorded);
 BENCHMARK(BM_ToneNotRecorded);
 
-// Shows the runs as usual and keeps each benchmark's rate for the ratio: the
-// median when repeated (--benchmark_repetitions=N), else the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) rates[run.run_name.function_name] = run.counters.at("cycles/s");
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto recorded = reporter.rates.find("BM_ToneRecorded");
-  const auto plain = reporter.rates.find("BM_ToneNotRecorded");
-  if (recorded != reporter.rates.end() && plain != reporter.rates.end() && plain->second > 0)
-    std::printf("recording the sound costs %.1f%% of the unpaced speed\n",
-                100.0 * (1.0 - recorded->second / plain->second));
+  if (const auto ratio = reporter.ratio("BM_ToneRecorded", "BM_ToneNotRecorded"))
+    std::printf("recording the sound costs %.1f%% of the unpaced speed\n", 100.0 * (1.0 - *ratio));
   benchmark::Shutdown();
   return 0;
 }
