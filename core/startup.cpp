@@ -61,11 +61,13 @@ constexpr UsageLine kUsageLines[] = {
 
 const char* program_path = "orvelle";
 
-[[noreturn]] void print_usage() {
+// Asked for with /?, the usage is an answer (status 0); after an option that
+// cannot be read, it reports a failure (status 1).
+[[noreturn]] void print_usage(int status) {
   std::printf("\n%s V%s\n", kProductName, kVersion);
   std::printf("Usage: %s [options] [cartfile[.dgn]]\n", program_path);
   for (const UsageLine& line : kUsageLines) std::printf("\t%s\t%s\n", line.option, line.description);
-  pc_exit(0);
+  pc_exit(status);
 }
 
 // ---- Equipment ----
@@ -272,9 +274,9 @@ void parse_argument(const char* argument) {
   while (starts_option(*rest)) {
     const char letter = rest[1];
     const OptionParser parse = letter ? find_option(letter) : nullptr;
-    if (!parse) print_usage();
+    if (!parse) print_usage(letter == '?' ? 0 : 1);
     rest += 2;
-    if (!parse(rest)) print_usage();
+    if (!parse(rest)) print_usage(1);
   }
   if (*rest || rest == argument) set_cartridge_name(rest);
 }

@@ -180,9 +180,9 @@ TEST_F(StartupTest, TextOptionsPrintAndExit) {
 }
 
 TEST_F(StartupTest, UsageTextIsExact) {
-  const RunResult result = run({"/X", "/V"});
+  const RunResult result = run({"/?", "/V"});
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << "asked for";
   EXPECT_EQ(result.output,
             "\nORVELLE EMULATOR V1.03g\n"
             "Usage: orvelle [options] [cartfile[.dgn]]\n"
@@ -210,6 +210,7 @@ TEST_F(StartupTest, MalformedOptionsPrintTheUsage) {
     SCOPED_TRACE(argument);
     const RunResult result = run({argument, "/V"});
     EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1) << "a failure";
     EXPECT_NE(result.output.find("Usage: orvelle [options]"), std::string::npos) << result.output;
   }
 }
