@@ -16,6 +16,7 @@
 #include "core/main_loop.h"
 #include "hardware/io_page.h"
 #include "hardware/keyboard.h"
+#include "hardware/vdg_picture.h"
 #include "hardware/video_display.h"
 #include "media/dgn_loader.h"
 #include "platform/bios.h"
@@ -403,6 +404,7 @@ void startup(int argc, char** argv) {
   console_set_line_wrap(LineWrap::SameRow);
   write_service_bytes();
   io_install_service(service_call);
+  machine_picture_install(machine_picture_for_frontend);
   emulator_reset();
   sam.display_base = 0x0400;
   display_init(true);

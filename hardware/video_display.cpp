@@ -358,9 +358,11 @@ bool text_shown() { return display.shown_mode < 0; }
 
 void display_leave() {
   if (!text_shown()) graphics_close();
+  display.left = true;
 }
 
 void display_return() {
+  display.left = false;
   display.wanted_mode = display.shown_mode;
   display.shown_mode = kNothingShown;  // matches no mode: the set-up starts afresh
   text_screen_init();

@@ -27,6 +27,7 @@ struct DisplayState {
   bool lower_case_text = false;
   uint16_t cursor_type = 0;  // 0 none, 1 block, 2 underline
   bool vga_initialised = false;  // graphics has been opened at least once
+  bool left = false;  // the emulator's own screens hold the PC screen (display_leave to display_return)
   uint32_t fields_since_sam_write = 0;  // mode changes are picked up every fourth field
   // Colours the emulator service interface may change.
   uint8_t text_background[2] = {2, 6};
@@ -95,6 +96,7 @@ void set_palette_row(int row, const uint8_t (&colours)[kPairColours]);
 
 // The user interface's own PC screens: leaving closes any graphics mode so
 // that a text page can be drawn; returning sets up the emulated display
-// afresh in the mode it had and draws it in full.
+// afresh in the mode it had and draws it in full. In between, the window
+// shows the PC screen rather than the machine's picture.
 void display_leave();
 void display_return();

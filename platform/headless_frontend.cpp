@@ -4,8 +4,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "platform/key_script.h"
+#include "platform/machine_picture.h"
 #include "platform/mouse.h"
 #include "platform/pc_screen.h"
 #include "platform/process.h"
@@ -33,6 +36,18 @@ HeadlessFrontend headless;
 
 void dump_screen(const std::string& name) {
   if (write_screen_dump(pc_screen, name).empty()) std::fprintf(stderr, "ORVELLE_KEYS: cannot write the screen to %s\n", name.c_str());
+}
+
+// The machine's picture as NAME.png; while the PC screen shows the emulator's
+// own screens there is none, and the PC screen is dumped in its place.
+void write_picture(const std::string& name) {
+  const auto picture = std::make_unique<MachinePicture>();
+  if (!machine_picture_take(*picture)) {
+    dump_screen(name);
+    return;
+  }
+  if (!write_machine_picture_png(*picture, name + ".png"))
+    std::fprintf(stderr, "ORVELLE_KEYS: cannot write the picture to %s.png\n", name.c_str());
 }
 
 bool read_key_script(std::string& error) {
@@ -90,7 +105,7 @@ void headless_pump_input() {
     headless.polls_since_field = 0;
     count_field();
   }
-  key_script_run_poll(headless.keys, dump_screen);
+  key_script_run_poll(headless.keys, dump_screen, write_picture);
 }
 
 void headless_stop() { headless = HeadlessFrontend{}; }

@@ -202,6 +202,13 @@ bool parse_device_step(std::string_view inside, KeyScript& script, bool& ok) {
   return false;
 }
 
+// The steps that write a picture under a name: the PC screen, the machine's own.
+struct PictureStep {
+  const char* word;
+  ScriptAction action;
+};
+constexpr PictureStep kPictureSteps[] = {{"screen", ScriptAction::Screen}, {"picture", ScriptAction::Picture}};
+
 // What the braces hold; false when it means nothing.
 bool parse_braces(std::string_view inside, KeyScript& script) {
   if (starts_with_word(inside, "wait")) {
@@ -210,10 +217,11 @@ bool parse_braces(std::string_view inside, KeyScript& script) {
     add_pause(script, polls);
     return true;
   }
-  if (starts_with_word(inside, "screen")) {
-    const std::string_view name = trim(inside.substr(6));
+  for (const auto& [word, action] : kPictureSteps) {
+    if (!starts_with_word(inside, word)) continue;
+    const std::string_view name = trim(inside.substr(std::string_view(word).size()));
     if (!is_dump_path(name)) return false;
-    add_step(script, {ScriptAction::Screen, {}, 0, std::string(name)});
+    add_step(script, {action, {}, 0, std::string(name)});
     return true;
   }
   if (starts_with_word(inside, "hold")) return parse_hold(inside.substr(4), script);
@@ -290,7 +298,7 @@ void set_joystick_a(uint16_t x, uint16_t y, uint8_t pressed) {
 
 }  // namespace
 
-void key_script_run_poll(KeyScript& script, ScreenWriter write_screen) {
+void key_script_run_poll(KeyScript& script, ScreenWriter write_screen, ScreenWriter write_picture) {
   while (script.next < script.steps.size()) {
     const ScriptStep& step = script.steps[script.next];
     switch (step.action) {
@@ -306,6 +314,9 @@ void key_script_run_poll(KeyScript& script, ScreenWriter write_screen) {
         break;
       case ScriptAction::Screen:
         write_screen(step.name);
+        break;
+      case ScriptAction::Picture:
+        write_picture(step.name);
         break;
       case ScriptAction::MouseMove:
         mouse_move_to(static_cast<int>(step.x), static_cast<int>(step.y));

@@ -3,9 +3,10 @@
 // needed); braces hold the rest: named keys ({Enter} {Esc} {Up} {Down}
 // {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del} {Backspace} {Tab}
 // {F1}..{F10}), keys with modifiers ({Shift+F1} {Ctrl+B} {Alt+F9}), a pause
-// ({wait N}, N polls) and a screen dump ({screen PATH}: a file in an existing
-// folder, named relative to the current directory or absolute; .txt or .png
-// is added). "{{}" types a brace.
+// ({wait N}, N polls), a screen dump ({screen PATH}) and the machine's own
+// picture ({picture PATH}): each a file in an existing folder, named relative
+// to the current directory or absolute; .txt or .png is added. "{{}" types a
+// brace.
 // {hold KEY N} holds a key (with any modifiers) for N polls, long enough for
 // the keyboard's repeat to start when N is large. The pointing devices:
 // {mouse X Y} moves the mouse to X, Y of the 640x200 screen, {mouse-buttons N}
@@ -18,13 +19,13 @@
 
 #include "platform/keyboard_port.h"
 
-enum class ScriptAction : uint8_t { Press, Release, Pause, Screen, MouseMove, MouseButtons, JoystickMove, JoystickButtons };
+enum class ScriptAction : uint8_t { Press, Release, Pause, Screen, Picture, MouseMove, MouseButtons, JoystickMove, JoystickButtons };
 
 struct ScriptStep {
   ScriptAction action;
   PcKey key = {};    // Press, Release
   long polls = 0;    // Pause: at least 1
-  std::string name;  // Screen: the dump's path without its extension
+  std::string name;  // Screen, Picture: the file's path without its extension
   long x = 0, y = 0; // MouseMove, JoystickMove; x alone holds the buttons
 };
 
@@ -51,9 +52,9 @@ void key_script_add_keystroke(KeyScript& script, const std::vector<PcKey>& modif
 // Whether the script moves the mouse or presses its buttons.
 bool key_script_uses_mouse(const KeyScript& script);
 
-// One poll of the script: runs its presses, releases and screen dumps up to
-// the next pause, and one poll of that pause.
+// One poll of the script: runs its presses, releases, screen dumps and
+// pictures up to the next pause, and one poll of that pause.
 using ScreenWriter = void (*)(const std::string& name);
-void key_script_run_poll(KeyScript& script, ScreenWriter write_screen);
+void key_script_run_poll(KeyScript& script, ScreenWriter write_screen, ScreenWriter write_picture);
 
 bool key_script_finished(const KeyScript& script);

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/bios.h"
+#include "platform/machine_picture.h"
 #include "platform/mouse.h"
 #include "platform/screen_dump.h"
 
@@ -95,11 +97,20 @@ struct MouseButtonBit {
 constexpr MouseButtonBit kMouseButtonBits[] = {
     {SDL_BUTTON_LMASK, kMouseLeft}, {SDL_BUTTON_RMASK, kMouseRight}, {SDL_BUTTON_MMASK, kMouseMiddle}};
 
+// The window's own keys, with Ctrl held; no emulator command uses them.
+constexpr SDL_Scancode kViewKey = SDL_SCANCODE_F11;       // the machine's picture or the PC screen
+constexpr SDL_Scancode kArtifactKey = SDL_SCANCODE_F12;  // the next artifact colour setting
+
 struct SdlFrontend {
   bool running = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  SDL_Texture* machine_texture = nullptr;  // the machine's picture, kMachinePictureWidth x kMachinePictureHeight
+  std::unique_ptr<MachinePicture> machine_frame;      // drawn by the emulator at each present
+  std::unique_ptr<MachinePicture> presented_machine;  // what the window shows of it
+  bool pc_view_chosen = false;  // the user asked for the PC screen
+  bool showing_machine = false;
   BitmapFont font;
   std::vector<uint32_t> picture;  // kPictureWidth x kPictureHeight once running
   bool held[SDL_NUM_SCANCODES] = {};
@@ -335,8 +346,24 @@ void take_screenshot() {
                name.c_str());
 }
 
-// The window's own keys; true when the key was one.
+// Ctrl with the view or artifact key belongs to the window, not to the PC.
+bool picture_key(const SDL_KeyboardEvent& key) {
+  if (!(key.keysym.mod & KMOD_CTRL)) return false;
+  if (key.keysym.scancode == kViewKey) {
+    if (!key.repeat) sdl.pc_view_chosen = !sdl.pc_view_chosen;
+  } else if (key.keysym.scancode == kArtifactKey) {
+    if (!key.repeat) machine_picture_next_artifacts();
+  } else {
+    return false;
+  }
+  sdl.must_present = true;
+  return true;
+}
+
+// The window's own keys; true when the key was one. Ctrl+F11 and Ctrl+F12
+// are the picture's, so full screen and the screenshot go without Ctrl.
 bool window_command(const SDL_KeyboardEvent& key) {
+  if (picture_key(key)) return true;
   const SDL_Scancode scancode = key.keysym.scancode;
   const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
   if (scancode == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT))) {
@@ -394,20 +421,34 @@ bool open_window(std::string& error) {
   if (sdl.renderer) {
     sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      kPictureWidth, kPictureHeight);
-    if (sdl.texture) SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
+    sdl.machine_texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             kMachinePictureWidth, kMachinePictureHeight);
+    for (SDL_Texture* texture : {sdl.texture, sdl.machine_texture})
+      if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   }
-  if (!sdl.texture) error = std::string("cannot open a window: ") + SDL_GetError();
-  return sdl.texture != nullptr;
+  if (!sdl.texture || !sdl.machine_texture) error = std::string("cannot open a window: ") + SDL_GetError();
+  return sdl.texture && sdl.machine_texture;
 }
 
 int whole_multiple_covering(int size, int unit) { return std::max(1, (size + unit - 1) / unit); }
 
+// The texture the window shows: the machine's picture or the PC screen.
+struct ShownSource {
+  SDL_Texture* texture;
+  int width, height;
+};
+
+ShownSource shown_source() {
+  if (sdl.showing_machine) return {sdl.machine_texture, kMachinePictureWidth, kMachinePictureHeight};
+  return {sdl.texture, kPictureWidth, kPictureHeight};
+}
+
 // The picture scaled up by whole numbers to at least the shown size, so that
 // smoothing it down to that size keeps its pixels sharp; false when the
 // renderer cannot draw into a texture.
-bool prepare_sharp_texture(const PictureRect& rect) {
-  const int width = kPictureWidth * whole_multiple_covering(rect.width, kPictureWidth);
-  const int height = kPictureHeight * whole_multiple_covering(rect.height, kPictureHeight);
+bool prepare_sharp_texture(const ShownSource& source, const PictureRect& rect) {
+  const int width = source.width * whole_multiple_covering(rect.width, source.width);
+  const int height = source.height * whole_multiple_covering(rect.height, source.height);
   if (!sdl.sharp || width != sdl.sharp_width || height != sdl.sharp_height) {
     if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
     sdl.sharp = nullptr;
@@ -419,22 +460,42 @@ bool prepare_sharp_texture(const PictureRect& rect) {
     sdl.sharp_height = height;
   }
   if (SDL_SetRenderTarget(sdl.renderer, sdl.sharp) != 0) return false;
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+  SDL_RenderCopy(sdl.renderer, source.texture, nullptr, nullptr);
   SDL_SetRenderTarget(sdl.renderer, nullptr);
   return true;
 }
 
-// Draws the picture into the renderer; returns where it went.
+// Draws the shown picture, either view in the same 4:3 place; returns where it went.
 SDL_Rect copy_picture_to_renderer() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
   const PictureRect rect = picture_rect(width, height);
   const SDL_Rect shown = {rect.x, rect.y, rect.width, rect.height};
-  const bool sharp = prepare_sharp_texture(rect);
+  const ShownSource source = shown_source();
+  const bool sharp = prepare_sharp_texture(source, rect);
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
-  SDL_RenderCopy(sdl.renderer, sharp ? sdl.sharp : sdl.texture, nullptr, &shown);
+  SDL_RenderCopy(sdl.renderer, sharp ? sdl.sharp : source.texture, nullptr, &shown);
   return shown;
+}
+
+void show_on_window() {
+  copy_picture_to_renderer();
+  SDL_RenderPresent(sdl.renderer);
+  SDL_ShowCursor(mouse_pointer_visible() ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// The machine's picture, when it changed or the window needs drawing.
+void present_machine_picture() {
+  const bool same = sdl.showing_machine && !sdl.must_present &&
+                    std::memcmp(sdl.presented_machine.get(), sdl.machine_frame.get(), sizeof(MachinePicture)) == 0;
+  if (same) return;
+  std::swap(sdl.presented_machine, sdl.machine_frame);
+  sdl.showing_machine = true;
+  sdl.must_present = false;
+  SDL_UpdateTexture(sdl.machine_texture, nullptr, sdl.presented_machine->pixels,
+                    kMachinePictureWidth * sizeof(uint32_t));
+  show_on_window();
 }
 
 }  // namespace
@@ -503,6 +564,8 @@ bool sdl_start(std::string& error) {
   }
   sdl.picture.assign(kPictureWidth * kPictureHeight, 0);
   sdl.presented = std::make_unique<PcScreen>();
+  sdl.machine_frame = std::make_unique<MachinePicture>();
+  sdl.presented_machine = std::make_unique<MachinePicture>();
   sdl.running = true;
   mouse_install(true);
   sdl_present();
@@ -521,6 +584,11 @@ void sdl_pump_input(int wait_ms) {
 
 void sdl_present() {
   if (!sdl.running) return;
+  if (!sdl.pc_view_chosen && machine_picture_take(*sdl.machine_frame)) {
+    present_machine_picture();
+    return;
+  }
+  if (sdl.showing_machine) sdl.must_present = true;
   const BlinkPhase blink = blink_now();
   const bool blink_changed = blink.cursor_on != sdl.presented_blink.cursor_on ||
                              blink.characters_on != sdl.presented_blink.characters_on;
@@ -529,17 +597,17 @@ void sdl_present() {
   std::memcpy(static_cast<void*>(sdl.presented.get()), &pc_screen, sizeof pc_screen);
   sdl.presented_blink = blink;
   sdl.must_present = false;
+  sdl.showing_machine = false;
   render_pc_screen(pc_screen, sdl.font, blink, sdl.picture.data());
   SDL_UpdateTexture(sdl.texture, nullptr, sdl.picture.data(), kPictureWidth * sizeof(uint32_t));
-  copy_picture_to_renderer();
-  SDL_RenderPresent(sdl.renderer);
-  SDL_ShowCursor(mouse_pointer_visible() ? SDL_ENABLE : SDL_DISABLE);
+  show_on_window();
 }
 
 void sdl_stop() {
   for (SDL_Joystick* stick : sdl.joysticks)
     if (stick) SDL_JoystickClose(stick);
   if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
+  if (sdl.machine_texture) SDL_DestroyTexture(sdl.machine_texture);
   if (sdl.texture) SDL_DestroyTexture(sdl.texture);
   if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
   if (sdl.window) SDL_DestroyWindow(sdl.window);

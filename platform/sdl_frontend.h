@@ -1,5 +1,11 @@
-// The window frontend: shows the PC screen in an SDL window and turns the
-// keyboard, mouse and joysticks of the Linux machine into the PC's.
+// The window frontend: shows the emulated machine's own picture, or the PC
+// screen whenever the emulator's own screens, the trace or the monitor are up,
+// in an SDL window, and turns the keyboard, mouse and joysticks of the Linux
+// machine into the PC's. Both views fill the same 4:3 rectangle. Two keys
+// with Ctrl belong to the picture: Ctrl+F11 switches between the machine's
+// picture and the PC screen, Ctrl+F12 steps the artifact colours (off, blue
+// first, orange first); without Ctrl, F11 is full screen and F12 the
+// screenshot of whichever view is shown.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -9,6 +9,7 @@
 #include "platform/frontend.h"
 #include "platform/key_script.h"
 #include "platform/keyboard_port.h"
+#include "platform/machine_picture.h"
 #include "platform/mouse.h"
 #include "platform/pc_screen.h"
 #include "platform/process.h"
@@ -242,15 +243,53 @@ TEST_F(HeadlessFrontend, ScreenStepWritesADumpAtItsPlaceInTheScript) {
   pc_screen = PcScreen{};
 }
 
+// A machine picture source for the test: one colour all over, or no picture
+// (the PC screen shows the emulator's own screens).
+bool test_source_has_picture = true;
+bool solid_picture(ArtifactSetting, MachinePicture& picture) {
+  for (auto& row : picture.pixels)
+    for (uint32_t& pixel : row) pixel = 0x123456;
+  return test_source_has_picture;
+}
+
+TEST_F(HeadlessFrontend, PictureStepWritesTheMachinePictureOrElseTheScreen) {
+  ScratchDirectory scratch;
+  pc_screen = PcScreen{};
+  pc_screen.text_columns = 40;
+  pc_screen.cells[0][0].character = 'X';
+  machine_picture_install(solid_picture);
+  test_source_has_picture = true;
+  start("{picture shown}{wait 1}{picture hidden}");
+  record(1);
+  ASSERT_TRUE(std::filesystem::exists("shown.png"));
+  EXPECT_FALSE(std::filesystem::exists("shown.png.tmp"));
+  const std::vector<uint8_t> png = read_file("shown.png");
+  ASSERT_GT(png.size(), 24u);
+  // The PNG header's width and height, big-endian.
+  EXPECT_EQ(png[18] << 8 | png[19], kMachinePictureWidth);
+  EXPECT_EQ(png[22] << 8 | png[23], kMachinePictureHeight);
+  test_source_has_picture = false;
+  record(2);
+  EXPECT_FALSE(std::filesystem::exists("hidden.png"));
+  ASSERT_TRUE(std::filesystem::exists("hidden.txt"));
+  EXPECT_EQ(read_file("hidden.txt").front(), 'X');
+  machine_picture_install(nullptr);
+  pc_screen = PcScreen{};
+}
+
 TEST_F(HeadlessFrontend, ScreenDumpsGoWhereTheirPathSays) {
   ScratchDirectory scratch;
   std::filesystem::create_directory("shots");
   const std::string absolute = (scratch.path() / "shots" / "third").string();
-  const std::string script = "{screen shots/first}{screen ./shots/.second}{screen " + absolute + "}";
+  const std::string script =
+      "{screen shots/first}{screen ./shots/.second}{screen " + absolute + "}{picture shots/fourth}";
+  machine_picture_install(solid_picture);
+  test_source_has_picture = true;
   start(script.c_str());
   record(1);
-  for (const char* name : {"shots/first.txt", "shots/.second.txt", "shots/third.txt"})
+  for (const char* name : {"shots/first.txt", "shots/.second.txt", "shots/third.txt", "shots/fourth.png"})
     EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  machine_picture_install(nullptr);
 }
 
 struct SyntaxCase {
@@ -271,6 +310,8 @@ TEST(KeyScript, SyntaxErrorsQuoteTheOffendingText) {
       {"{screen /no-such-folder/x}", "cannot read \"{screen /no-such-folder/x}\" at character 1"},
       {"{screen /tmp/}", "cannot read \"{screen /tmp/}\" at character 1"},
       {"{screen }", "cannot read \"{screen }\" at character 1"},
+      {"{picture no-such-folder/x}", "cannot read \"{picture no-such-folder/x}\" at character 1"},
+      {"{picture}", "cannot read \"{picture}\" at character 1"},
       {"{Ctrl+}", "cannot read \"{Ctrl+}\" at character 1"},
       {"{Hyper+A}", "cannot read \"{Hyper+A}\" at character 1"},
       {"{F11}", "cannot read \"{F11}\" at character 1"},

@@ -16,6 +16,7 @@
 #include "platform/bios.h"
 #include "platform/frontend.h"
 #include "platform/keyboard_port.h"
+#include "platform/machine_picture.h"
 #include "platform/mouse.h"
 #include "platform/pc_screen.h"
 #include "platform/screen_dump.h"
@@ -205,16 +206,80 @@ class WindowTest : public ::testing::Test {
     bios_reset();
     unsetenv("SDL_VIDEODRIVER");
   }
-  static void push_key(Uint32 type, SDL_Scancode scancode, bool repeat = false) {
+  static void push_key(Uint32 type, SDL_Scancode scancode, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event event = {};
     event.type = type;
     event.key.keysym.scancode = scancode;
+    event.key.keysym.mod = mod;
     event.key.repeat = repeat;
     SDL_PushEvent(&event);
   }
 };
 
 uint32_t rgb_at(const ShownPicture& picture, int x, int y) { return picture.pixels[y * picture.width + x] & 0xFFFFFF; }
+
+// A machine picture of one colour, or none while the emulator's own screens are up.
+bool machine_has_picture = true;
+bool solid_machine_picture(ArtifactSetting, MachinePicture& picture) {
+  for (auto& row : picture.pixels)
+    for (uint32_t& pixel : row) pixel = 0x123456;
+  return machine_has_picture;
+}
+
+// Both views fill the same 4:3 rectangle: the whole 640x480 dummy window.
+TEST_F(WindowTest, TheMachinesPictureIsShownUntilTheViewKeyAsksForThePcScreen) {
+  machine_picture_install(solid_machine_picture);
+  machine_has_picture = true;
+  pc_screen.text_columns = 40;
+  pc_screen.cells[12][20] = {0xDB, 0x02};  // a full green block in the middle of the screen
+  struct Step {
+    const char* what;
+    Uint16 ctrl;         // with Ctrl+F11 pressed and released first
+    bool has_picture;
+    uint32_t middle;     // the colour in the middle of the window
+  };
+  const Step steps[] = {
+      {"the picture by default", KMOD_NONE, true, 0x123456},
+      {"Ctrl+F11: the PC screen", KMOD_LCTRL, true, kTextColours[2]},
+      {"Ctrl+F11 again: the picture", KMOD_RCTRL, true, 0x123456},
+      {"the emulator's own screens: the PC screen", KMOD_NONE, false, kTextColours[2]},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    machine_has_picture = step.has_picture;
+    if (step.ctrl != KMOD_NONE) {
+      push_key(SDL_KEYDOWN, SDL_SCANCODE_F11, false, step.ctrl);
+      push_key(SDL_KEYUP, SDL_SCANCODE_F11, false, step.ctrl);
+      sdl_pump_input(0);
+    }
+    sdl_present();
+    const ShownPicture picture = sdl_read_picture();
+    ASSERT_EQ(picture.width, kShownWidth);
+    ASSERT_EQ(picture.height, kShownHeight);
+    EXPECT_EQ(rgb_at(picture, kShownWidth / 2, kShownHeight / 2), step.middle);
+  }
+  EXPECT_TRUE(sent_bytes.empty()) << "the view key is the window's, not the PC's";
+  machine_picture_install(nullptr);
+}
+
+// With Ctrl, F11 and F12 are the picture's keys: no full screen, no screenshot.
+TEST_F(WindowTest, CtrlF12StepsTheArtifactColours) {
+  ScratchDirectory scratch;
+  machine_picture = MachinePictureState{};
+  const ArtifactSetting expected[] = {ArtifactSetting::OrangeFirst, ArtifactSetting::Off, ArtifactSetting::BlueFirst};
+  for (ArtifactSetting setting : expected) {
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_F12, false, KMOD_LCTRL);
+    push_key(SDL_KEYUP, SDL_SCANCODE_F12, false, KMOD_LCTRL);
+    sdl_pump_input(0);
+    EXPECT_EQ(machine_picture.artifacts, setting);
+  }
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_F11, false, KMOD_RCTRL);
+  push_key(SDL_KEYUP, SDL_SCANCODE_F11, false, KMOD_RCTRL);
+  sdl_pump_input(0);
+  EXPECT_TRUE(sent_bytes.empty());
+  EXPECT_FALSE(std::filesystem::exists("orvelle-0001.png"));
+  EXPECT_FALSE(SDL_GetWindowFlags(SDL_GetWindowFromID(1)) & SDL_WINDOW_FULLSCREEN);
+}
 
 // The dummy display's window is 640x480: the 400-line picture is shown 4:3,
 // each of its lines 1.2 lines high, text and graphics alike.

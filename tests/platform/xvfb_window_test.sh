@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The emulator in a real X window, on an Xvfb screen: the window opens and
-# shows the emulated text screen, a key typed into it (by X keycode, on
-# Xvfb's US layout) reaches the program on the emulated machine, text and
-# graphics fill the same centred 4:3 rectangle of a window of another shape,
-# F12 writes the picture as shown to orvelle-0001.png, and closing the window
-# ends the emulator with its "Break" line.
+# The emulator in a real X window, on an Xvfb screen: the window opens on the
+# machine's own picture (a semigraphics block in its own colour), Ctrl+F11
+# switches to the PC screen's emulated text screen and back, a key typed into
+# it (by X keycode, on Xvfb's US layout) reaches the program on the emulated
+# machine, text and graphics fill the same centred 4:3 rectangle of a window
+# of another shape, and so does the machine's picture; F12 writes the picture
+# as shown to orvelle-0001.png, and closing the window ends the emulator with
+# its "Break" line.
 #   xvfb_window_test.sh ORVELLE CLOSE_WINDOW_TOOL
 # Exits 77 (skipped) when Xvfb or the other tools are not installed.
 set -euo pipefail
@@ -106,7 +108,15 @@ wait_for_centre() {  # wait_for_centre COLOUR
   return 1
 }
 
-wait_for_centre '#00AA00' || fail "the text screen never showed its green blocks (centre: $(colour_at 1 2 17 50))"
+# The machine's picture: green semigraphics blocks in a black border, in a
+# 4:3 rectangle in the middle of the window.
+wait_for_centre '#1EE61E' || fail "the machine's picture never showed its green blocks (centre: $(colour_at 1 2 17 50))"
+cp shot.png "${ORVELLE_SHOTS:-.}/window_picture.png" 2>/dev/null || true
+[ "$(colour_at 1 2 1 50)" = '#000000' ] || fail "the picture's top border is not black: $(colour_at 1 2 1 50)"
+[ "$(colour_at 1 40 1 2)" = '#000000' ] || fail "left of the picture is not black: $(colour_at 1 40 1 2)"
+
+xdotool key ctrl+F11   # the window's view key: the PC screen
+wait_for_centre '#00AA00' || fail "the view key did not show the PC screen (centre: $(colour_at 1 2 17 50))"
 cp shot.png "${ORVELLE_SHOTS:-.}/window_text.png" 2>/dev/null || true
 [ "$(colour_at 1 2 22 25)" = '#000000' ] || fail "the trace rows are not black: $(colour_at 1 2 22 25)"
 # The emulated screen covers columns 5-36 and rows 1-16 of the 40x25 text screen.
@@ -125,6 +135,10 @@ done
 
 xdotool key 38   # the A key, through XTEST to the focused window
 wait_for_centre '#AA0000' || fail "the key did not reach the program (centre: $(colour_at 1 2 17 50))"
+xdotool key ctrl+F11   # back to the machine's picture, now with red blocks
+wait_for_centre '#C81E3C' || fail "the view key did not bring the picture back (centre: $(colour_at 1 2 17 50))"
+xdotool key ctrl+F11   # the PC screen again, for its shapes
+wait_for_centre '#AA0000' || fail "the view key did not show the PC screen again (centre: $(colour_at 1 2 17 50))"
 
 # The picture's rectangle: the bounding box of what is not black, as W H X Y.
 lit_box() {  # lit_box IMAGE
@@ -155,6 +169,22 @@ near "$tx" $((gx + gw * 4 / 40)) && near "$tw" $((gw * 32 / 40)) &&
   near "$ty" "$gy" && near "$th" $((gh * 16 / 25)) ||
   fail "text at ${tw}x${th}+${tx}+${ty} is not on the graphics rectangle ${gw}x${gh}+${gx}+${gy}"
 
+# The machine's picture of the same graphics, border and all, fills the same rectangle.
+xdotool key ctrl+F11
+for _ in $(seq 50); do
+  import -window "$window" picture.png 2>/dev/null
+  [ "$(compare -metric AE -fuzz 10% graphics.png picture.png null: 2>&1)" != 0 ] && break
+  sleep 0.2
+done
+sleep 0.3
+import -window "$window" picture.png 2>/dev/null || fail "no screenshot of the machine's picture"
+cp picture.png "${ORVELLE_SHOTS:-.}/" 2>/dev/null || true
+[ "$(compare -metric AE -fuzz 10% graphics.png picture.png null: 2>&1)" != 0 ] ||
+  fail "Ctrl+F11 did not switch the graphics to the machine's picture"
+read -r pw ph px py <<< "$(lit_box picture.png)"
+[ "$pw $ph $px $py" = "$gw $gh $gx $gy" ] ||
+  fail "the machine's picture at ${pw}x${ph}+${px}+${py}, not on the PC screen's ${gw}x${gh}+${gx}+${gy}"
+
 # F12 writes the picture as shown, in its 4:3 shape, and never reaches the machine.
 xdotool key F12
 for _ in $(seq 50); do [ -e orvelle-0001.png ] && break; sleep 0.1; done
@@ -163,6 +193,9 @@ for _ in $(seq 50); do [ -e orvelle-0001.png ] && break; sleep 0.1; done
   fail "the screenshot is $(identify -format '%wx%h' orvelle-0001.png), not 640x480"
 read -r sw sh _ _ <<< "$(lit_box orvelle-0001.png)"
 [ "$sw" -eq 640 ] && [ "$sh" -eq 480 ] || fail "the screenshot shows ${sw}x${sh} of picture, not all of it"
+convert picture.png -crop "640x480+$((gx - 1))+$((gy - 1))" +repage shown.png
+differing=$(compare -metric AE -fuzz 10% shown.png orvelle-0001.png null: 2>&1) || true
+[ "$differing" = 0 ] || fail "the screenshot differs from the machine's picture in $differing pixels"
 
 "$close_window" "$window"
 for _ in $(seq 100); do

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/startup.h"
 #include "hardware/keyboard.h"
+#include "hardware/vdg_picture.h"
 #include "platform/console.h"
 #include "platform/keyboard_port.h"
 #include "screen_fixture.h"
@@ -199,8 +201,16 @@ TEST_F(Screens, EveryScreenRebuildsTheEmulatedDisplay) {
       else
         show_text();
       const PcScreen before = pc_screen;
-      keys(opener.keys);
+      // While the screen is up the window shows the PC screen: {picture}
+      // finds no machine picture and dumps the PC screen in its place.
+      machine_picture_install(machine_picture_for_frontend);
+      keys(std::string("{picture during}") + opener.keys);
       opener.open();
+      EXPECT_FALSE(std::filesystem::exists("during.png"));
+      EXPECT_TRUE(std::filesystem::remove("during.txt"));
+      const auto picture = std::make_unique<MachinePicture>();
+      EXPECT_TRUE(machine_picture_take(*picture)) << "the machine's picture is back afterwards";
+      machine_picture_install(nullptr);
       EXPECT_EQ(pc_screen.kind, before.kind);
       EXPECT_EQ(pc_screen.text_columns, before.text_columns);
       if (graphics) {
