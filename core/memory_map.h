@@ -62,6 +62,7 @@ constexpr uint16_t kResetVector = 0xFFFE;
 
 // ---- ROM work bytes the emulator reads or watches ----
 constexpr uint16_t kWarmStartFlag = 0x0071;       // 0 forces a cold start on reset
+constexpr uint16_t kCassetteBlockType = 0x007C;   // the cassette block in hand; $FF ends a file
 constexpr uint16_t kCassetteMotorByte = 0x0083;
 constexpr uint16_t kCursorAddressHigh = 0x0088;   // the text cursor address, high then low
 constexpr uint16_t kCursorAddressLow = 0x0089;

@@ -5,6 +5,7 @@
 #include "core/address_space.h"
 #include "core/cpu_state.h"
 #include "core/machine.h"
+#include "core/memory_map.h"
 #include "platform/dos.h"
 
 
@@ -19,9 +20,6 @@ constexpr const char* kExtension = ".CAS";
 // captured in between uses DEFAULT.CAS.
 constexpr uint8_t kDefaultTapeName[] = {'D', 'E', 'F', 'A', 'U', 'L', 'T', ' '};
 static_assert(sizeof kDefaultTapeName == tape_name_length);
-
-// The ROM keeps the type of the block it is handling here; $FF is the end-of-file block.
-constexpr uint16_t kBlockTypeByte = 0x007C;
 
 constexpr int16_t kEndOfTape = -1;
 
@@ -93,7 +91,7 @@ bool next_file_byte() {
 
 bool recording_ended() {
   return cassette.mode == CassetteMode::Writing &&
-         bus.address_space[kBlockTypeByte] == cassette_end_of_file_block_type;
+         bus.address_space[kCassetteBlockType] == cassette_end_of_file_block_type;
 }
 
 }  // namespace
