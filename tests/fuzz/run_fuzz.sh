@@ -6,7 +6,8 @@
 # sanitizer to build-fuzz/findings/<target>/. Exits non-zero on a finding.
 #   tests/fuzz/run_fuzz.sh SECONDS [TARGET...]
 # ORVELLE_FUZZ_BUILD names another build folder; ORVELLE_FUZZ_JOBS the
-# number of compile jobs (2).
+# number of compile jobs (2); ORVELLE_FUZZ_PARALLEL how many targets run at
+# once (1).
 set -euo pipefail
 
 seconds=${1:?usage: tests/fuzz/run_fuzz.sh SECONDS [TARGET...]}
@@ -34,21 +35,41 @@ fi
 
 cmake --build "$build" -j "${ORVELLE_FUZZ_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 
-found=()
-for name in "${targets[@]}"; do
-  corpus=$build/corpus/$name
-  findings=$build/findings/$name
+# Runs one target; its report goes to its findings folder, with a summary
+# beside it for the caller to print.
+fuzz_one() {
+  local name=$1 corpus=$build/corpus/$1 findings=$build/findings/$1
   mkdir -p "$corpus" "$findings"
-  echo "== $name: ${seconds}s"
   # The targets' own messages (stdout) are dropped; libFuzzer reports on stderr.
   if "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len="${max_length[$name]}" \
       -artifact_prefix="$findings/" -close_fd_mask=1 -print_final_stats=1 \
       "$corpus" "$root/tests/fuzz/corpus/$name" >"$findings/log" 2>&1; then
-    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$findings/log" | sed 's/^/   /'
+    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$findings/log" | sed 's/^/   /' >"$findings/summary"
   else
-    found+=("$name")
-    grep -E 'ERROR|property broken|SUMMARY|Test unit written' "$findings/log" | sed 's/^/   /' || true
+    { echo "   FOUND"; grep -E 'ERROR|property broken|SUMMARY|Test unit written' "$findings/log" | sed 's/^/   /'; } \
+      >"$findings/summary" || true
+    return 1
   fi
+}
+
+parallel=${ORVELLE_FUZZ_PARALLEL:-1}
+running=0
+for name in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  echo "== $name: ${seconds}s"
+  fuzz_one "$name" &
+  running=$((running + 1))
+done
+wait || true
+
+found=()
+for name in "${targets[@]}"; do
+  echo "== $name"
+  cat "$build/findings/$name/summary"
+  grep -q '^   FOUND' "$build/findings/$name/summary" && found+=("$name")
 done
 
 if [ ${#found[@]} -gt 0 ]; then

@@ -81,7 +81,8 @@ void run(uint8_t code, std::vector<Recording>& finished, Recording& current) {
     case CassetteStep::ForcedClose: cassette_close(true); break;
     case CassetteStep::NameByte: mem_write(uint16_t(kTapeNameStart + code % tape_name_length), code); break;
   }
-  if (was_recording && cassette.mode != CassetteMode::Writing && !cassette.failed) finished.push_back(current);
+  // The scratch folder takes every recording, so each one closed is in place.
+  if (was_recording && cassette.mode != CassetteMode::Writing) finished.push_back(current);
 }
 
 bool made_by_recorder(const std::string& entry) {
