@@ -116,10 +116,15 @@ bool parse_count(std::string_view digits, long& count) {
 }
 
 // A screen dump's path, relative to the current directory or absolute: it
-// names a file (the extension is added) in a folder that exists.
+// names a file (the extension is added) in a folder that exists. Control
+// characters are refused: a NUL would cut the name short where the file is
+// opened, so the dump would land under another name.
 bool is_dump_path(std::string_view text) {
   const std::filesystem::path path(text);
   if (text.empty() || text.back() == '/' || !path.has_filename()) return false;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return std::iscntrl(static_cast<unsigned char>(c)); })) {
+    return false;
+  }
   std::error_code error;
   return path.parent_path().empty() || std::filesystem::is_directory(path.parent_path(), error);
 }

@@ -310,6 +310,8 @@ TEST(KeyScript, SyntaxErrorsQuoteTheOffendingText) {
       {"{screen /no-such-folder/x}", "cannot read \"{screen /no-such-folder/x}\" at character 1"},
       {"{screen /tmp/}", "cannot read \"{screen /tmp/}\" at character 1"},
       {"{screen }", "cannot read \"{screen }\" at character 1"},
+      {"{screen a\nb}", "cannot read \"{screen a\nb}\" at character 1"},
+      {"{picture a\x01b}", "cannot read \"{picture a\x01b}\" at character 1"},
       {"{picture no-such-folder/x}", "cannot read \"{picture no-such-folder/x}\" at character 1"},
       {"{picture}", "cannot read \"{picture}\" at character 1"},
       {"{Ctrl+}", "cannot read \"{Ctrl+}\" at character 1"},
