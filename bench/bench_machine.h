@@ -26,6 +26,7 @@ struct BenchMachine {
 
 // Runs count instructions; returns the cycles they took.
 inline uint64_t run_instructions(int count) {
+  bus_refresh_pages();
   cycle_count = 0;
   for (int i = 0; i < count; ++i) {
     cpu_fetch_opcode();

@@ -268,6 +268,7 @@ bool needs_full_pass() {
 // marked address's instruction ran by the full pass).
 bool run_instructions_back_to_back() {
   update_stop_table();
+  bus_refresh_pages();
   const uint32_t handler_events = keyboard.handler_events;
   for (;;) {
     if (stop_table.marked[cpu.pc]) [[unlikely]] return main_loop_pass();
@@ -302,6 +303,7 @@ void emulator_reset() {
     close_trace_window();
   }
   display_set_vdg(0);
+  bus_refresh_pages();
 }
 
 void cold_reboot() {
@@ -330,6 +332,7 @@ bool main_loop_pass() {
   if (stop_condition()) stop_for_monitor();
   poll_command_keys();
   if (trace_on) [[unlikely]] trace_begin();
+  bus_refresh_pages();
   cpu_fetch_opcode();
   apply_rom_traps();
   cpu_execute();
