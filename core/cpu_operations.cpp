@@ -1,5 +1,9 @@
 #include "core/cpu_operations.h"
 
+#include <utility>
+
+#include "core/cpu_rows.h"
+
 #include "core/address_space.h"
 #include "core/cpu_state.h"
 #include "core/cpu_trace_hooks.h"
@@ -588,10 +592,27 @@ void cpu_firq() {
   cpu.pc = read_word(kFirqVector);
 }
 
-const OperationHandler operation_handlers[kOperationCount] = {
+namespace {
+
+// One routine per Operation, in the order of the enum; each works on cpu and decode_state.
+using OperationHandler = void (*)();
+constexpr OperationHandler kOperationHandlers[kOperationCount] = {
     op_abx, op_adc,  op_add8, op_add16, op_and,  op_asr,    op_bit, op_clr,   op_cmp8, op_cmp16,
     op_com, op_cwai, op_daa,  op_dec,   op_eor,  op_exg,    op_inc, op_branch, op_ld8, op_ld16,
     op_lea, op_lsl,  op_lsr,  op_mul,   op_neg,  op_nop,    op_or,  push_registers, pull_registers, op_rol,
     op_ror, op_rti,  op_rts,  op_sbc,   op_sex,  op_st8,    op_st16, op_sub8, op_sub16, op_swi,
     op_sync, op_tfr, op_tst,  op_reset, op_illegal,
+};
+
+template <uint8_t Prefix, size_t... Opcodes>
+constexpr std::array<RowRoutine, 256> make_row_routines(std::index_sequence<Opcodes...>) {
+  return {run_row<Prefix, Opcodes, kOperationHandlers[adjusted_row(Prefix, Opcodes).operation]>...};
+}
+
+}  // namespace
+
+const std::array<RowRoutine, 256> row_routines[3] = {
+    make_row_routines<0>(std::make_index_sequence<256>()),
+    make_row_routines<kPage2Prefix>(std::make_index_sequence<256>()),
+    make_row_routines<kPage3Prefix>(std::make_index_sequence<256>()),
 };

@@ -1,0 +1,211 @@
+// The decoding of one opcode row, made at compile time from its row of
+// opcode_table: operand bytes, effective address, selected register and base
+// cycles, then the row's operation. Each row, with and without a page prefix,
+// becomes one routine (cpu_operations.cpp makes them, where the operations
+// are), so the decoder's choices by mode, length and register are made once
+// per row instead of once per instruction. Traced and untraced instructions
+// run the same routine; the trace hooks cost one flag test each.
+#pragma once
+#include <cstdint>
+
+#include "core/address_space.h"
+#include "core/cpu_decode.h"
+#include "core/cpu_opcode_table.h"
+#include "core/cpu_state.h"
+#include "core/cpu_trace_hooks.h"
+#include "core/machine.h"
+#include "core/memory_map.h"
+
+// ---- Registers by selector code. ----
+
+inline uint16_t* const kReg16[16] = {&cpu.d, &cpu.x, &cpu.y, &cpu.u, &cpu.s, &cpu.pc};
+inline uint8_t* const kReg8[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   &cpu.a,  &cpu.b,  nullptr, &cpu.dp};
+
+inline uint8_t fetch_byte() {
+  uint8_t value = bus_read(cpu.pc);
+  cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
+  return value;
+}
+
+// ---- Indexed addressing ----
+
+// Indexed post-byte forms with bit 7 set, by low nibble.
+struct IndexedForm {
+  uint8_t postinc, predec, cycles;
+};
+inline constexpr IndexedForm kIndexedForms[16] = {
+    {1, 0, 2}, {2, 0, 3}, {0, 1, 2}, {0, 2, 3},  // ,R+ ,R++ ,-R ,--R
+    {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 0, 0},  // ,R B,R A,R (undefined: ,R)
+    {0, 0, 1}, {0, 0, 4}, {0, 0, 0}, {0, 0, 4},  // n8,R n16,R (undefined: ,R) D,R
+    {0, 0, 1}, {0, 0, 5}, {0, 0, 0}, {0, 0, 2},  // n8,PCR n16,PCR (undefined: ,R) [n]
+};
+inline constexpr uint8_t kIndirectCycles = 3;
+
+inline int32_t fetch_signed_word() {
+  uint8_t high = fetch_byte();
+  return static_cast<int16_t>(high << 8 | fetch_byte());
+}
+
+inline void decode_indexed(DecodeState& ds) {
+  static uint16_t* const index_regs[4] = {&cpu.x, &cpu.y, &cpu.u, &cpu.s};
+  uint8_t post = ds.operand1;
+  ds.index_code = (post >> 5) & 3;
+  ds.index_reg = index_regs[ds.index_code];
+  ds.nibble = post & 0x0F;
+  ds.offset = 0;
+  ds.predec = 0;
+  ds.postinc = 0;
+  ds.indirect = false;
+  if (!(post & 0x80)) {
+    ds.offset = (post & 0x10) ? ds.nibble - 16 : ds.nibble;
+    ds.cycles += 1;
+  } else {
+    ds.indirect = post & 0x10;
+    const IndexedForm& form = kIndexedForms[ds.nibble];
+    ds.postinc = form.postinc;
+    ds.predec = form.predec;
+    ds.cycles += form.cycles;
+    switch (ds.nibble) {
+      case 0x5: ds.offset = static_cast<int8_t>(cpu.b); break;
+      case 0x6: ds.offset = static_cast<int8_t>(cpu.a); break;
+      case 0x8: ds.offset = static_cast<int8_t>(fetch_byte()); break;
+      case 0x9: ds.offset = fetch_signed_word(); break;
+      case 0xB: ds.offset = cpu.d; break;
+      case 0xC:
+        ds.offset = static_cast<int8_t>(fetch_byte());
+        ds.index_code = INDEX_PCR;
+        ds.index_scratch = cpu.pc;
+        ds.index_reg = &ds.index_scratch;
+        break;
+      case 0xD:
+        ds.offset = fetch_signed_word();
+        ds.index_code = INDEX_PCR;
+        ds.index_scratch = cpu.pc;
+        ds.index_reg = &ds.index_scratch;
+        break;
+      case 0xF:
+        ds.offset = fetch_signed_word();
+        ds.index_code = INDEX_NONE;
+        ds.index_scratch = 0;
+        ds.index_reg = &ds.index_scratch;
+        ds.indirect = true;
+        break;
+      default: break;
+    }
+  }
+  uint16_t& reg = *ds.index_reg;
+  reg = static_cast<uint16_t>(reg - ds.predec);
+  ds.ea = static_cast<uint16_t>(reg + ds.offset);
+  reg = static_cast<uint16_t>(reg + ds.postinc);
+  if (ds.indirect) {
+    ds.ea = read_word(ds.ea);
+    ds.cycles += kIndirectCycles;
+  }
+}
+
+// ---- One row ----
+
+inline constexpr uint8_t kPage2Prefix = 0x10;
+inline constexpr uint8_t kPage3Prefix = 0x11;
+
+// The row an opcode runs behind a prefix (0 for none): a prefix followed by
+// another prefix is an illegal opcode.
+constexpr const OpcodeEntry& row_entry(uint8_t prefix, uint8_t opcode) {
+  const bool second_prefix = prefix != 0 && (opcode == kPage2Prefix || opcode == kPage3Prefix);
+  return second_prefix ? opcode_map::kIllegal : opcode_table[opcode];
+}
+
+// The row's operation and selector after the prefix's adjustments.
+constexpr DecodeState adjusted_row(uint8_t prefix, uint8_t opcode) {
+  DecodeState ds;
+  ds.opcode = opcode;
+  ds.page2 = prefix == kPage2Prefix;
+  ds.page3 = prefix == kPage3Prefix;
+  ds.operation = row_entry(prefix, opcode).operation;
+  ds.selector = row_entry(prefix, opcode).selector;
+  if (prefix != 0) apply_page_adjustments(ds);
+  return ds;
+}
+
+// What select_operand does for the row's selector.
+template <uint8_t Selector>
+inline void select_row_operand(DecodeState& ds) {
+  if constexpr (Selector <= SEL_PC) {
+    ds.reg16 = kReg16[Selector];
+    ds.is_wide = true;
+  } else {
+    ds.is_wide = false;
+    if constexpr (Selector < 16) {
+      if (kReg8[Selector]) ds.reg8 = kReg8[Selector];
+    }
+  }
+}
+
+// Decodes the instruction of the row whose opcode (after any prefix)
+// cpu_execute left in decode_state and runs Operation on it; leaves its
+// cycle count in decode_state.cycles.
+template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
+void run_row() {
+  constexpr const OpcodeEntry& entry = row_entry(Prefix, Opcode);
+  constexpr DecodeState adjusted = adjusted_row(Prefix, Opcode);
+  constexpr bool page2 = Prefix == kPage2Prefix;
+  // Operand bytes: a page-2 prefix widens a relative offset by one byte.
+  constexpr uint8_t length = entry.length + (page2 && entry.mode == MODE_RELATIVE ? 1 : 0);
+  DecodeState& ds = decode_state;
+  ds.page2 = page2;
+  ds.page3 = Prefix == kPage3Prefix;
+  ds.entry = &entry;
+
+  // The operand bytes are kept in locals and the word built from them: reading
+  // the word back from the two bytes just stored would stall the host.
+  uint8_t first;
+  uint8_t second;
+  uint8_t third = 0;
+  if constexpr (length >= 2) {
+    first = fetch_byte();
+    ds.operand1 = first;
+  } else {
+    first = ds.operand1;
+  }
+  if constexpr (length >= 3) {
+    second = fetch_byte();
+    ds.operand2 = second;
+    if constexpr (length == 4) third = fetch_byte();
+  } else {
+    second = ds.operand2;
+  }
+  const uint16_t operand_word = static_cast<uint16_t>(first << 8 | second);
+  if (trace_on) [[unlikely]] trace_bytes_column(static_cast<uint8_t>(length - 1), third);
+
+  ds.selector = adjusted.selector;
+  ds.operation = adjusted.operation;
+  ds.cycles = entry.cycles;
+  select_row_operand<adjusted.selector>(ds);
+  ds.operand_word = operand_word;
+
+  if constexpr (entry.mode == MODE_IMMEDIATE) {
+    bus.address_space[kImmediateSlot] = first;
+    if constexpr (adjusted.selector <= SEL_PC) bus.address_space[kImmediateSlot + 1] = second;
+    ds.ea = kImmediateSlot;
+  } else if constexpr (entry.mode == MODE_DIRECT) {
+    ds.ea = static_cast<uint16_t>(cpu.dp << 8 | first);
+  } else if constexpr (entry.mode == MODE_EXTENDED) {
+    ds.ea = operand_word;
+  } else if constexpr (entry.mode == MODE_RELATIVE) {
+    if constexpr (page2 || Opcode == 0x16 || Opcode == 0x17) {
+      ds.ea = static_cast<uint16_t>(cpu.pc + operand_word);
+    } else {
+      ds.ea = static_cast<uint16_t>(cpu.pc + static_cast<int8_t>(first));
+    }
+  } else if constexpr (entry.mode == MODE_INDEXED) {
+    decode_indexed(ds);
+  }  // inherent and none keep the previous ea
+  // The word at ea is shown by the trace only, so it is read only while tracing.
+  if (trace_on && ds.ea < kTraceWordLimit) [[unlikely]] ds.ea_word = read_word(ds.ea);
+  ds.next_pc = cpu.pc;
+
+  Operation();
+
+  if (trace_on) [[unlikely]] trace_operand_text();
+}
