@@ -11,6 +11,7 @@
 #include "core/address_space.h"
 #include "core/cpu_decode.h"
 #include "core/cpu_opcode_table.h"
+#include "core/cpu_operations.h"
 #include "core/cpu_state.h"
 #include "core/cpu_trace_hooks.h"
 #include "core/machine.h"
@@ -144,9 +145,10 @@ inline void select_row_operand(DecodeState& ds) {
 
 // Decodes the instruction of the row whose opcode (after any prefix)
 // cpu_execute left in decode_state and runs Operation on it; leaves its
-// cycle count in decode_state.cycles.
+// cycle count in decode_state.cycles. Flattened: the operation, the operand
+// fetches and the memory accesses are compiled into the row's routine.
 template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
-void run_row() {
+[[gnu::flatten]] void run_row() {
   constexpr const OpcodeEntry& entry = row_entry(Prefix, Opcode);
   constexpr DecodeState adjusted = adjusted_row(Prefix, Opcode);
   constexpr bool page2 = Prefix == kPage2Prefix;
@@ -208,4 +210,23 @@ void run_row() {
   Operation();
 
   if (trace_on) [[unlikely]] trace_operand_text();
+}
+
+// ---- The bodies of cpu_fetch_opcode and cpu_execute, for the main loop's
+// instructions run back to back ----
+
+inline uint8_t fetch_next_opcode() {
+  decode_state.opcode = fetch_byte();
+  return decode_state.opcode;
+}
+
+inline void run_opcode_row() {
+  DecodeState& ds = decode_state;
+  const uint8_t opcode = ds.opcode;
+  if (opcode != kPage2Prefix && opcode != kPage3Prefix) [[likely]] {
+    row_routines[0][opcode]();
+    return;
+  }
+  ds.opcode = fetch_byte();
+  row_routines[opcode == kPage2Prefix ? 1 : 2][ds.opcode]();
 }

@@ -6,6 +6,7 @@
 #include "core/address_space.h"
 #include "core/cpu_decode.h"
 #include "core/cpu_operations.h"
+#include "core/cpu_rows.h"
 #include "core/cpu_state.h"
 #include "core/debug_monitor.h"
 #include "core/fatal_error.h"
@@ -272,8 +273,8 @@ bool run_instructions_back_to_back() {
   const uint32_t handler_events = keyboard.handler_events;
   for (;;) {
     if (stop_table.marked[cpu.pc]) [[unlikely]] return main_loop_pass();
-    cpu_fetch_opcode();
-    cpu_execute();
+    fetch_next_opcode();
+    run_opcode_row();
     if (keyboard.command_code || decode_state.waits_for_interrupt) [[unlikely]] return finish_instruction();
     cycle_count += decode_state.cycles;
     if (cycle_count >= options.cycles_per_irq) [[unlikely]] {
