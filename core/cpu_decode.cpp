@@ -24,24 +24,18 @@ void select_operand() {
 }
 
 void operand_read() {
-  DecodeState& ds = decode_state;
-  if (ds.selector == SEL_MEM) {
-    ds.value8 = bus_read(ds.ea);
-  } else if (ds.selector == SEL_CC) {
-    ds.value8 = cc_pack();
-  } else {
-    ds.value8 = *ds.reg8;
+  switch (decode_state.selector) {
+    case SEL_MEM: selected_operand_read<SEL_MEM>(); break;
+    case SEL_CC: selected_operand_read<SEL_CC>(); break;
+    default: selected_operand_read<SEL_NONE>(); break;
   }
 }
 
 void operand_write() {
-  DecodeState& ds = decode_state;
-  if (ds.selector == SEL_MEM) {
-    bus_write(ds.ea, ds.value8);
-  } else if (ds.selector == SEL_CC) {
-    cc_unpack(ds.value8);
-  } else {
-    *ds.reg8 = ds.value8;
+  switch (decode_state.selector) {
+    case SEL_MEM: selected_operand_write<SEL_MEM>(); break;
+    case SEL_CC: selected_operand_write<SEL_CC>(); break;
+    default: selected_operand_write<SEL_NONE>(); break;
   }
 }
 

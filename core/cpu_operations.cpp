@@ -29,8 +29,32 @@ inline void write_word(uint16_t addr, uint16_t value) {
   bus_write(add16(addr, 1), static_cast<uint8_t>(value));
 }
 
-inline uint8_t memory_byte() { return bus_read(ds.ea); }
-inline uint16_t memory_word() { return read_word(ds.ea); }
+// The operand of a memory row: an immediate operand straight from the
+// operand bytes (the immediate slot holds the same), any other at ea.
+template <class R>
+inline uint8_t memory_byte() {
+  if constexpr (R::mode == MODE_IMMEDIATE) return static_cast<uint8_t>(ds.operand_word >> 8);
+  return bus_read(ds.ea);
+}
+
+template <class R>
+inline uint16_t memory_word() {
+  if constexpr (R::mode == MODE_IMMEDIATE) return ds.operand_word;
+  return read_word(ds.ea);
+}
+
+// The register the row selects (reg8 and reg16 point at it).
+template <class R>
+inline uint8_t& reg8() {
+  if constexpr (kReg8[R::selector] != nullptr) return *kReg8[R::selector];
+  return *ds.reg8;
+}
+
+template <class R>
+inline uint16_t& reg16() {
+  if constexpr (R::selector <= SEL_PC) return *kReg16[R::selector];
+  return *ds.reg16;
+}
 
 inline void set_nz8(uint8_t result) {
   cpu.n = result >> 7;
@@ -77,112 +101,128 @@ void op_abx() {
   trace_text("ABX");
 }
 
+template <class R>
 void op_add8() {
-  *ds.reg8 = add8(*ds.reg8, memory_byte(), 0);
+  reg8<R>() = add8(reg8<R>(), memory_byte<R>(), 0);
   trace_text("ADD");
 }
 
+template <class R>
 void op_adc() {
-  *ds.reg8 = add8(*ds.reg8, memory_byte(), cpu.c);
+  reg8<R>() = add8(reg8<R>(), memory_byte<R>(), cpu.c);
   trace_text("ADC");
 }
 
+template <class R>
 void op_add16() {
-  uint16_t r = *ds.reg16;
-  uint16_t m = memory_word();
+  uint16_t r = reg16<R>();
+  uint16_t m = memory_word<R>();
   uint32_t sum = uint32_t{r} + m;
   cpu.c = (sum >> 16) & 1;
   cpu.v = cpu.c ^ ((((r & 0x7FFF) + (m & 0x7FFF)) >> 15) & 1);
   uint16_t result = static_cast<uint16_t>(sum);
   set_nz16(result);
-  *ds.reg16 = result;
+  reg16<R>() = result;
   trace_text("ADD");
 }
 
+template <class R>
 void op_sub8() {
-  *ds.reg8 = subtract8(*ds.reg8, memory_byte(), 0);
+  reg8<R>() = subtract8(reg8<R>(), memory_byte<R>(), 0);
   trace_text("SUB");
 }
 
+template <class R>
 void op_sbc() {
-  *ds.reg8 = subtract8(*ds.reg8, memory_byte(), cpu.c);
+  reg8<R>() = subtract8(reg8<R>(), memory_byte<R>(), cpu.c);
   trace_text("SBC");
 }
 
+template <class R>
 void op_sub16() {
-  *ds.reg16 = subtract16(*ds.reg16, memory_word());
+  reg16<R>() = subtract16(reg16<R>(), memory_word<R>());
   trace_text("SUB");
 }
 
+template <class R>
 void op_cmp8() {
-  subtract8(*ds.reg8, memory_byte(), 0);
+  subtract8(reg8<R>(), memory_byte<R>(), 0);
   trace_text("CMP");
 }
 
+template <class R>
 void op_cmp16() {
-  subtract16(*ds.reg16, memory_word());
+  subtract16(reg16<R>(), memory_word<R>());
   trace_text("CMP");
 }
 
 // AND and OR also serve ANDCC and ORCC: the write of CC replaces every flag.
+template <class R>
 void op_and() {
-  operand_read();
-  ds.value8 &= memory_byte();
+  selected_operand_read<R::selector>();
+  ds.value8 &= memory_byte<R>();
   set_nz8(ds.value8);
   cpu.v = 0;
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("AND");
 }
 
+template <class R>
 void op_or() {
-  operand_read();
-  ds.value8 |= memory_byte();
+  selected_operand_read<R::selector>();
+  ds.value8 |= memory_byte<R>();
   set_nz8(ds.value8);
   cpu.v = 0;
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("OR");
 }
 
+template <class R>
 void op_eor() {
-  uint8_t result = *ds.reg8 ^ memory_byte();
+  uint8_t result = reg8<R>() ^ memory_byte<R>();
   set_nz8(result);
   cpu.v = 0;
-  *ds.reg8 = result;
+  reg8<R>() = result;
   trace_text("EOR");
 }
 
+template <class R>
 void op_bit() {
-  set_nz8(*ds.reg8 & memory_byte());
+  set_nz8(reg8<R>() & memory_byte<R>());
   cpu.v = 0;
   trace_text("BIT");
 }
 
+template <class R>
 void op_ld8() {
-  uint8_t value = memory_byte();
+  uint8_t value = memory_byte<R>();
   set_nz8(value);
   cpu.v = 0;
-  *ds.reg8 = value;
+  reg8<R>() = value;
   trace_text("LD");
 }
 
+template <class R>
 void op_ld16() {
-  uint16_t value = memory_word();
+  uint16_t value = memory_word<R>();
   set_nz16(value);
   cpu.v = 0;
-  *ds.reg16 = value;
+  reg16<R>() = value;
   trace_text("LD");
 }
 
+template <class R>
 void op_st8() {
-  uint8_t value = *ds.reg8;
+  uint8_t value = reg8<R>();
   set_nz8(value);
   cpu.v = 0;
   bus_write(ds.ea, value);
   trace_text("ST");
 }
 
+template <class R>
 void op_st16() {
-  uint16_t value = *ds.reg16;
+  uint16_t value = reg16<R>();
   set_nz16(value);
   cpu.v = 0;
   write_word(ds.ea, value);
@@ -204,9 +244,10 @@ void op_sex() {
 }
 
 // LEAX ,X+ leaves X as it was: the old X, the effective address, replaces the increment.
+template <class R>
 void op_lea() {
-  *ds.reg16 = ds.ea;
-  if (ds.selector == SEL_X || ds.selector == SEL_Y) cpu.z = ds.ea == 0;
+  reg16<R>() = ds.ea;
+  if constexpr (R::selector == SEL_X || R::selector == SEL_Y) cpu.z = ds.ea == 0;
   trace_text("LEA");
 }
 
@@ -223,9 +264,10 @@ void op_daa() {
 
 // ---- Read-modify-write operations on A, B or the memory byte at ea ----
 
+template <class R>
 void op_clr() {
   ds.value8 = 0;
-  operand_write();
+  selected_operand_write<R::selector>();
   cpu.n = 0;
   cpu.z = 1;
   cpu.v = 0;
@@ -233,102 +275,112 @@ void op_clr() {
   trace_text("CLR");
 }
 
+template <class R>
 void op_tst() {
-  operand_read();
+  selected_operand_read<R::selector>();
   set_nz8(ds.value8);
   cpu.v = 0;
   trace_text("TST");
 }
 
+template <class R>
 void op_com() {
-  operand_read();
+  selected_operand_read<R::selector>();
   ds.value8 = static_cast<uint8_t>(~ds.value8);
   set_nz8(ds.value8);
   cpu.v = 0;
   cpu.c = 1;
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("COM");
 }
 
+template <class R>
 void op_neg() {
-  operand_read();
+  selected_operand_read<R::selector>();
   uint8_t old = ds.value8;
   ds.value8 = static_cast<uint8_t>(-old);
   cpu.c = old != 0;
   cpu.v = old == 0x80;
   set_nz8(ds.value8);
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("NEG");
 }
 
+template <class R>
 void op_inc() {
-  operand_read();
+  selected_operand_read<R::selector>();
   cpu.v = ds.value8 == 0x7F;
   ds.value8 = static_cast<uint8_t>(ds.value8 + 1);
   set_nz8(ds.value8);
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("INC");
 }
 
+template <class R>
 void op_dec() {
-  operand_read();
+  selected_operand_read<R::selector>();
   cpu.v = ds.value8 == 0x80;
   ds.value8 = static_cast<uint8_t>(ds.value8 - 1);
   set_nz8(ds.value8);
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("DEC");
 }
 
+template <class R>
 void op_lsl() {
-  operand_read();
+  selected_operand_read<R::selector>();
   uint8_t old = ds.value8;
   ds.value8 = static_cast<uint8_t>(old << 1);
   cpu.c = old >> 7;
   cpu.v = (old >> 7) ^ ((old >> 6) & 1);
   set_nz8(ds.value8);
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("LSL");
 }
 
+template <class R>
 void op_rol() {
-  operand_read();
+  selected_operand_read<R::selector>();
   uint8_t old = ds.value8;
   ds.value8 = static_cast<uint8_t>(old << 1 | cpu.c);
   cpu.c = old >> 7;
   cpu.v = (old >> 7) ^ ((old >> 6) & 1);
   set_nz8(ds.value8);
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("ROL");
 }
 
+template <class R>
 void op_lsr() {
-  operand_read();
+  selected_operand_read<R::selector>();
   uint8_t old = ds.value8;
   ds.value8 = old >> 1;
   cpu.c = old & 1;
   cpu.n = 0;
   cpu.z = ds.value8 == 0;
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("LSR");
 }
 
+template <class R>
 void op_asr() {
-  operand_read();
+  selected_operand_read<R::selector>();
   uint8_t old = ds.value8;
   ds.value8 = static_cast<uint8_t>((old >> 1) | (old & 0x80));
   cpu.c = old & 1;
   set_nz8(ds.value8);
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("ASR");
 }
 
+template <class R>
 void op_ror() {
-  operand_read();
+  selected_operand_read<R::selector>();
   uint8_t old = ds.value8;
   ds.value8 = static_cast<uint8_t>((old >> 1) | (cpu.c << 7));
   cpu.c = old & 1;
   set_nz8(ds.value8);
-  operand_write();
+  selected_operand_write<R::selector>();
   trace_text("ROR");
 }
 
@@ -362,12 +414,13 @@ void push_return_address() {
   write_word(cpu.s, cpu.pc);
 }
 
+template <class R>
 void op_branch() {
   constexpr uint8_t kBsr = 0x8D, kLbsr = 0x17, kLastJmp = 0x90;
-  const uint8_t opcode = ds.opcode;
+  constexpr uint8_t opcode = R::opcode;
   const char* text;
   ds.taken = true;
-  if (ds.entry->mode == MODE_RELATIVE) {
+  if constexpr (R::mode == MODE_RELATIVE) {
     if (opcode == kBsr || opcode == kLbsr) {
       push_return_address();
       text = "BSR";
@@ -402,6 +455,7 @@ void op_rti() {
   pull_registers();
 }
 
+template <class R>
 void op_swi() {
   cpu.e = 1;
   ds.selector = SEL_S;
@@ -409,10 +463,10 @@ void op_swi() {
   ds.operand1 = kWholeRegisterSet;
   push_registers();
   trace_text("SWI");
-  if (ds.page2) {
+  if constexpr (R::page2) {
     cpu.pc = read_word(kSwi2Vector);
     trace_text("2");
-  } else if (ds.page3) {
+  } else if constexpr (R::page3) {
     cpu.pc = read_word(kSwi3Vector);
     trace_text("3");
   } else {
@@ -594,19 +648,61 @@ void cpu_firq() {
 
 namespace {
 
-// One routine per Operation, in the order of the enum; each works on cpu and decode_state.
-using OperationHandler = void (*)();
-constexpr OperationHandler kOperationHandlers[kOperationCount] = {
-    op_abx, op_adc,  op_add8, op_add16, op_and,  op_asr,    op_bit, op_clr,   op_cmp8, op_cmp16,
-    op_com, op_cwai, op_daa,  op_dec,   op_eor,  op_exg,    op_inc, op_branch, op_ld8, op_ld16,
-    op_lea, op_lsl,  op_lsr,  op_mul,   op_neg,  op_nop,    op_or,  push_registers, pull_registers, op_rol,
-    op_ror, op_rti,  op_rts,  op_sbc,   op_sex,  op_st8,    op_st16, op_sub8, op_sub16, op_swi,
-    op_sync, op_tfr, op_tst,  op_reset, op_illegal,
-};
+// The operation of row R.
+template <class R>
+void run_operation() {
+  constexpr uint8_t op = R::operation;
+  if constexpr (op == OP_ABX) op_abx();
+  else if constexpr (op == OP_ADC) op_adc<R>();
+  else if constexpr (op == OP_ADD8) op_add8<R>();
+  else if constexpr (op == OP_ADD16) op_add16<R>();
+  else if constexpr (op == OP_AND) op_and<R>();
+  else if constexpr (op == OP_ASR) op_asr<R>();
+  else if constexpr (op == OP_BIT) op_bit<R>();
+  else if constexpr (op == OP_CLR) op_clr<R>();
+  else if constexpr (op == OP_CMP8) op_cmp8<R>();
+  else if constexpr (op == OP_CMP16) op_cmp16<R>();
+  else if constexpr (op == OP_COM) op_com<R>();
+  else if constexpr (op == OP_CWAI) op_cwai();
+  else if constexpr (op == OP_DAA) op_daa();
+  else if constexpr (op == OP_DEC) op_dec<R>();
+  else if constexpr (op == OP_EOR) op_eor<R>();
+  else if constexpr (op == OP_EXG) op_exg();
+  else if constexpr (op == OP_INC) op_inc<R>();
+  else if constexpr (op == OP_BRANCH) op_branch<R>();
+  else if constexpr (op == OP_LD8) op_ld8<R>();
+  else if constexpr (op == OP_LD16) op_ld16<R>();
+  else if constexpr (op == OP_LEA) op_lea<R>();
+  else if constexpr (op == OP_LSL) op_lsl<R>();
+  else if constexpr (op == OP_LSR) op_lsr<R>();
+  else if constexpr (op == OP_MUL) op_mul();
+  else if constexpr (op == OP_NEG) op_neg<R>();
+  else if constexpr (op == OP_NOP) op_nop();
+  else if constexpr (op == OP_OR) op_or<R>();
+  else if constexpr (op == OP_PSH) push_registers();
+  else if constexpr (op == OP_PUL) pull_registers();
+  else if constexpr (op == OP_ROL) op_rol<R>();
+  else if constexpr (op == OP_ROR) op_ror<R>();
+  else if constexpr (op == OP_RTI) op_rti();
+  else if constexpr (op == OP_RTS) op_rts();
+  else if constexpr (op == OP_SBC) op_sbc<R>();
+  else if constexpr (op == OP_SEX) op_sex();
+  else if constexpr (op == OP_ST8) op_st8<R>();
+  else if constexpr (op == OP_ST16) op_st16<R>();
+  else if constexpr (op == OP_SUB8) op_sub8<R>();
+  else if constexpr (op == OP_SUB16) op_sub16<R>();
+  else if constexpr (op == OP_SWI) op_swi<R>();
+  else if constexpr (op == OP_SYNC) op_sync();
+  else if constexpr (op == OP_TFR) op_tfr();
+  else if constexpr (op == OP_TST) op_tst<R>();
+  else if constexpr (op == OP_RESET) op_reset();
+  else op_illegal();
+}
+static_assert(OP_ILLEGAL + 1 == kOperationCount, "run_operation names every operation");
 
 template <uint8_t Prefix, size_t... Opcodes>
 constexpr std::array<RowRoutine, 256> make_row_routines(std::index_sequence<Opcodes...>) {
-  return {run_row<Prefix, Opcodes, kOperationHandlers[adjusted_row(Prefix, Opcodes).operation]>...};
+  return {run_row<Prefix, Opcodes, run_operation<Row<Prefix, Opcodes>>>...};
 }
 
 }  // namespace

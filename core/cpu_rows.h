@@ -19,9 +19,9 @@
 
 // ---- Registers by selector code. ----
 
-inline uint16_t* const kReg16[16] = {&cpu.d, &cpu.x, &cpu.y, &cpu.u, &cpu.s, &cpu.pc};
-inline uint8_t* const kReg8[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   &cpu.a,  &cpu.b,  nullptr, &cpu.dp};
+inline constexpr uint16_t* kReg16[16] = {&cpu.d, &cpu.x, &cpu.y, &cpu.u, &cpu.s, &cpu.pc};
+inline constexpr uint8_t* kReg8[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       &cpu.a,  &cpu.b,  nullptr, &cpu.dp};
 
 inline uint8_t fetch_byte() {
   uint8_t value = bus_read(cpu.pc);
@@ -129,6 +129,47 @@ constexpr DecodeState adjusted_row(uint8_t prefix, uint8_t opcode) {
   return ds;
 }
 
+// A row as the operations see it at compile time.
+template <uint8_t Prefix, uint8_t Opcode>
+struct Row {
+  static constexpr uint8_t opcode = Opcode;
+  static constexpr bool page2 = Prefix == kPage2Prefix;
+  static constexpr bool page3 = Prefix == kPage3Prefix;
+  static constexpr uint8_t mode = row_entry(Prefix, Opcode).mode;
+  static constexpr uint8_t selector = adjusted_row(Prefix, Opcode).selector;
+  static constexpr uint8_t operation = adjusted_row(Prefix, Opcode).operation;
+};
+
+// operand_read and operand_write for a selector known at compile time:
+// memory at ea, CC, or the register select_operand left in reg8.
+template <uint8_t Selector>
+inline void selected_operand_read() {
+  DecodeState& ds = decode_state;
+  if constexpr (Selector == SEL_MEM) {
+    ds.value8 = bus_read(ds.ea);
+  } else if constexpr (Selector == SEL_CC) {
+    ds.value8 = cc_pack();
+  } else if constexpr (Selector < 16 && kReg8[Selector] != nullptr) {
+    ds.value8 = *kReg8[Selector];
+  } else {
+    ds.value8 = *ds.reg8;
+  }
+}
+
+template <uint8_t Selector>
+inline void selected_operand_write() {
+  DecodeState& ds = decode_state;
+  if constexpr (Selector == SEL_MEM) {
+    bus_write(ds.ea, ds.value8);
+  } else if constexpr (Selector == SEL_CC) {
+    cc_unpack(ds.value8);
+  } else if constexpr (Selector < 16 && kReg8[Selector] != nullptr) {
+    *kReg8[Selector] = ds.value8;
+  } else {
+    *ds.reg8 = ds.value8;
+  }
+}
+
 // What select_operand does for the row's selector.
 template <uint8_t Selector>
 inline void select_row_operand(DecodeState& ds) {
@@ -138,7 +179,7 @@ inline void select_row_operand(DecodeState& ds) {
   } else {
     ds.is_wide = false;
     if constexpr (Selector < 16) {
-      if (kReg8[Selector]) ds.reg8 = kReg8[Selector];
+      if constexpr (kReg8[Selector] != nullptr) ds.reg8 = kReg8[Selector];
     }
   }
 }
@@ -180,6 +221,13 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
   const uint16_t operand_word = static_cast<uint16_t>(first << 8 | second);
   if (trace_on) [[unlikely]] trace_bytes_column(static_cast<uint8_t>(length - 1), third);
 
+  // A program can read the immediate slot back. The operations take an
+  // immediate operand from operand_word, which holds the same bytes; stored
+  // here, before the decode fields, the compiler can see that.
+  if constexpr (entry.mode == MODE_IMMEDIATE) {
+    bus.address_space[kImmediateSlot] = first;
+    if constexpr (adjusted.selector <= SEL_PC) bus.address_space[kImmediateSlot + 1] = second;
+  }
   ds.selector = adjusted.selector;
   ds.operation = adjusted.operation;
   ds.cycles = entry.cycles;
@@ -187,8 +235,6 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
   ds.operand_word = operand_word;
 
   if constexpr (entry.mode == MODE_IMMEDIATE) {
-    bus.address_space[kImmediateSlot] = first;
-    if constexpr (adjusted.selector <= SEL_PC) bus.address_space[kImmediateSlot + 1] = second;
     ds.ea = kImmediateSlot;
   } else if constexpr (entry.mode == MODE_DIRECT) {
     ds.ea = static_cast<uint16_t>(cpu.dp << 8 | first);
