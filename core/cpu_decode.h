@@ -37,23 +37,26 @@ struct OpcodeEntry {
 // Trace codes of the indexed register.
 enum IndexCode : uint8_t { INDEX_X, INDEX_Y, INDEX_U, INDEX_S, INDEX_PCR, INDEX_NONE };
 
+// The fields each row sets to its own constants come first, side by side, so
+// that the compiler stores them together.
 struct DecodeState {
   uint8_t opcode = 0;  // after any prefix
   bool page2 = false;
   bool page3 = false;
-  const OpcodeEntry* entry = nullptr;
   uint8_t operation = 0;
   uint8_t selector = 0;
+  bool is_wide = false;
+  const OpcodeEntry* entry = nullptr;
   uint8_t operand1 = 0;
   uint8_t operand2 = 0;
-  uint16_t operand_word = 0;  // also the 16-bit working value of TFR, EXG and 16-bit arithmetic
-  bool is_wide = false;
+  uint16_t operand_word = 0;  // an immediate operand; also the 16-bit working value of TFR and EXG
   uint16_t* reg16 = nullptr;
   uint8_t* reg8 = nullptr;
   uint8_t value8 = 0;
   uint16_t ea = 0;
-  uint16_t* index_reg = nullptr;
   uint16_t index_scratch = 0;  // the base word of the PC-relative and extended-indirect forms
+  // The indexed form, for the trace (set only while tracing).
+  uint16_t* index_reg = nullptr;
   uint8_t index_code = 0;
   uint8_t predec = 0;
   uint8_t postinc = 0;

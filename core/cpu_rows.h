@@ -48,61 +48,75 @@ inline int32_t fetch_signed_word() {
   return static_cast<int16_t>(high << 8 | fetch_byte());
 }
 
-inline void decode_indexed(DecodeState& ds) {
+// The effective address of an indexed post-byte, with the register's
+// pre-decrement or post-increment; adds the extra cycles to cycles. Worked out
+// in locals: a decode field read back right after a store through the index
+// register would wait for that store. The fields that describe the form are
+// read by the trace alone, so they are stored only while tracing.
+inline uint16_t indexed_address(uint8_t post, uint32_t& cycles) {
+  DecodeState& ds = decode_state;
   static uint16_t* const index_regs[4] = {&cpu.x, &cpu.y, &cpu.u, &cpu.s};
-  uint8_t post = ds.operand1;
-  ds.index_code = (post >> 5) & 3;
-  ds.index_reg = index_regs[ds.index_code];
-  ds.nibble = post & 0x0F;
-  ds.offset = 0;
-  ds.predec = 0;
-  ds.postinc = 0;
-  ds.indirect = false;
+  uint8_t index_code = (post >> 5) & 3;
+  uint16_t* index_reg = index_regs[index_code];
+  const uint8_t nibble = post & 0x0F;
+  int32_t offset = 0;
+  uint8_t predec = 0;
+  uint8_t postinc = 0;
+  bool indirect = false;
   if (!(post & 0x80)) {
-    ds.offset = (post & 0x10) ? ds.nibble - 16 : ds.nibble;
-    ds.cycles += 1;
+    offset = (post & 0x10) ? nibble - 16 : nibble;
+    cycles += 1;
   } else {
-    ds.indirect = post & 0x10;
-    const IndexedForm& form = kIndexedForms[ds.nibble];
-    ds.postinc = form.postinc;
-    ds.predec = form.predec;
-    ds.cycles += form.cycles;
-    switch (ds.nibble) {
-      case 0x5: ds.offset = static_cast<int8_t>(cpu.b); break;
-      case 0x6: ds.offset = static_cast<int8_t>(cpu.a); break;
-      case 0x8: ds.offset = static_cast<int8_t>(fetch_byte()); break;
-      case 0x9: ds.offset = fetch_signed_word(); break;
-      case 0xB: ds.offset = cpu.d; break;
+    indirect = post & 0x10;
+    const IndexedForm& form = kIndexedForms[nibble];
+    postinc = form.postinc;
+    predec = form.predec;
+    cycles += form.cycles;
+    switch (nibble) {
+      case 0x5: offset = static_cast<int8_t>(cpu.b); break;
+      case 0x6: offset = static_cast<int8_t>(cpu.a); break;
+      case 0x8: offset = static_cast<int8_t>(fetch_byte()); break;
+      case 0x9: offset = fetch_signed_word(); break;
+      case 0xB: offset = cpu.d; break;
       case 0xC:
-        ds.offset = static_cast<int8_t>(fetch_byte());
-        ds.index_code = INDEX_PCR;
+        offset = static_cast<int8_t>(fetch_byte());
+        index_code = INDEX_PCR;
         ds.index_scratch = cpu.pc;
-        ds.index_reg = &ds.index_scratch;
+        index_reg = &ds.index_scratch;
         break;
       case 0xD:
-        ds.offset = fetch_signed_word();
-        ds.index_code = INDEX_PCR;
+        offset = fetch_signed_word();
+        index_code = INDEX_PCR;
         ds.index_scratch = cpu.pc;
-        ds.index_reg = &ds.index_scratch;
+        index_reg = &ds.index_scratch;
         break;
       case 0xF:
-        ds.offset = fetch_signed_word();
-        ds.index_code = INDEX_NONE;
+        offset = fetch_signed_word();
+        index_code = INDEX_NONE;
         ds.index_scratch = 0;
-        ds.index_reg = &ds.index_scratch;
-        ds.indirect = true;
+        index_reg = &ds.index_scratch;
+        indirect = true;
         break;
       default: break;
     }
   }
-  uint16_t& reg = *ds.index_reg;
-  reg = static_cast<uint16_t>(reg - ds.predec);
-  ds.ea = static_cast<uint16_t>(reg + ds.offset);
-  reg = static_cast<uint16_t>(reg + ds.postinc);
-  if (ds.indirect) {
-    ds.ea = read_word(ds.ea);
-    ds.cycles += kIndirectCycles;
+  const uint16_t base = static_cast<uint16_t>(*index_reg - predec);
+  uint16_t ea = static_cast<uint16_t>(base + offset);
+  *index_reg = static_cast<uint16_t>(base + postinc);
+  if (indirect) {
+    ea = read_word(ea);
+    cycles += kIndirectCycles;
   }
+  if (trace_on) [[unlikely]] {
+    ds.index_code = index_code;
+    ds.index_reg = index_reg;
+    ds.nibble = nibble;
+    ds.offset = offset;
+    ds.predec = predec;
+    ds.postinc = postinc;
+    ds.indirect = indirect;
+  }
+  return ea;
 }
 
 // ---- One row ----
@@ -196,9 +210,6 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
   // Operand bytes: a page-2 prefix widens a relative offset by one byte.
   constexpr uint8_t length = entry.length + (page2 && entry.mode == MODE_RELATIVE ? 1 : 0);
   DecodeState& ds = decode_state;
-  ds.page2 = page2;
-  ds.page3 = Prefix == kPage3Prefix;
-  ds.entry = &entry;
 
   // The operand bytes are kept in locals and the word built from them: reading
   // the word back from the two bytes just stored would stall the host.
@@ -222,18 +233,21 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
   if (trace_on) [[unlikely]] trace_bytes_column(static_cast<uint8_t>(length - 1), third);
 
   // A program can read the immediate slot back. The operations take an
-  // immediate operand from operand_word, which holds the same bytes; stored
-  // here, before the decode fields, the compiler can see that.
+  // immediate operand from operand_word, which holds the same bytes (no other
+  // row's operation reads operand_word before writing it).
   if constexpr (entry.mode == MODE_IMMEDIATE) {
     bus.address_space[kImmediateSlot] = first;
     if constexpr (adjusted.selector <= SEL_PC) bus.address_space[kImmediateSlot + 1] = second;
+    ds.operand_word = operand_word;
   }
-  ds.selector = adjusted.selector;
+  ds.page2 = page2;
+  ds.page3 = Prefix == kPage3Prefix;
   ds.operation = adjusted.operation;
-  ds.cycles = entry.cycles;
+  ds.selector = adjusted.selector;
   select_row_operand<adjusted.selector>(ds);
-  ds.operand_word = operand_word;
+  ds.entry = &entry;
 
+  uint32_t cycles = entry.cycles;
   if constexpr (entry.mode == MODE_IMMEDIATE) {
     ds.ea = kImmediateSlot;
   } else if constexpr (entry.mode == MODE_DIRECT) {
@@ -247,8 +261,9 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
       ds.ea = static_cast<uint16_t>(cpu.pc + static_cast<int8_t>(first));
     }
   } else if constexpr (entry.mode == MODE_INDEXED) {
-    decode_indexed(ds);
+    ds.ea = indexed_address(first, cycles);
   }  // inherent and none keep the previous ea
+  ds.cycles = cycles;
   // The word at ea is shown by the trace only, so it is read only while tracing.
   if (trace_on && ds.ea < kTraceWordLimit) [[unlikely]] ds.ea_word = read_word(ds.ea);
   ds.next_pc = cpu.pc;
