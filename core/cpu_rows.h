@@ -265,7 +265,7 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
   }  // inherent and none keep the previous ea
   ds.cycles = cycles;
   // The word at ea is shown by the trace only, so it is read only while tracing.
-  if (trace_on && ds.ea < kTraceWordLimit) [[unlikely]] ds.ea_word = read_word(ds.ea);
+  if (trace_on) [[unlikely]] trace_read_ea_word();
   ds.next_pc = cpu.pc;
 
   Operation();
