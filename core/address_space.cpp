@@ -85,16 +85,6 @@ uint8_t mem_read(uint16_t addr) {
   return byte.block[byte.offset];
 }
 
-void bus_write_unpaged(uint16_t addr, uint8_t value) {
-  if (addr < kUpperHalf && (addr >= kSideChannelLimit || !is_side_channel_byte(addr))) {
-    // The video screen's changed bytes are drawn before they are stored.
-    if (in_display_window(addr) && bus.address_space[addr] != value) render_byte(value, addr);
-    bus.address_space[addr] = value;
-    return;
-  }
-  mem_write(addr, value);
-}
-
 void mem_write(uint16_t addr, uint8_t value) {
   // The display draws the new byte before it is stored, and only when it changes.
   if (in_display_window(addr) && addr < kAddressSpaceSize && bus.address_space[addr] != value) {

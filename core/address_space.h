@@ -26,9 +26,8 @@ void bus_refresh_pages();
 
 // Fast paths for the processor, with the same effect as mem_read and mem_write.
 // A page without a pointer (the I/O page, or tables not made yet) takes the
-// full path.
-// RAM below $8000 is the same on every machine and map, and is read without
-// the table's extra load in the way.
+// full path. RAM below $8000 is the same on every machine and map, and is
+// read without the table's extra load in the way.
 inline uint8_t bus_read(uint16_t addr) {
   if (addr < kUpperHalf) [[likely]] return bus.address_space[addr];
   const uint8_t* page = bus.read_pages[addr >> kPageShift];
@@ -50,16 +49,20 @@ inline bool in_display_window(uint16_t addr) {
          static_cast<uint16_t>(display.display_end - display.display_start);
 }
 
-// A write to a page without a pointer: the shown video window and the
-// side-channel bytes below $8000 (with a shortcut for the rest of that RAM),
-// everything else by mem_write.
-void bus_write_unpaged(uint16_t addr, uint8_t value);
-
+// RAM below $8000 is the same on every machine and map; writes need the full
+// path only for the shown video window and the side-channel bytes. Pages
+// with a pointer hold neither; the RAM of the others is written here, with
+// the video screen's changed bytes drawn before they are stored.
 inline void bus_write(uint16_t addr, uint8_t value) {
   uint8_t* page = bus.write_pages[addr >> kPageShift];
   if (page) [[likely]] {
     page[addr & kPageOffsetMask] = value;
     return;
   }
-  bus_write_unpaged(addr, value);
+  if (addr < kUpperHalf && (addr >= kSideChannelLimit || !is_side_channel_byte(addr))) {
+    if (in_display_window(addr) && bus.address_space[addr] != value) render_byte(value, addr);
+    bus.address_space[addr] = value;
+    return;
+  }
+  mem_write(addr, value);
 }

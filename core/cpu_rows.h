@@ -200,10 +200,9 @@ inline void select_row_operand(DecodeState& ds) {
 
 // Decodes the instruction of the row whose opcode (after any prefix)
 // cpu_execute left in decode_state and runs Operation on it; leaves its
-// cycle count in decode_state.cycles. Flattened: the operation, the operand
-// fetches and the memory accesses are compiled into the row's routine.
+// cycle count in decode_state.cycles.
 template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
-[[gnu::flatten]] void run_row() {
+inline void execute_row() {
   constexpr const OpcodeEntry& entry = row_entry(Prefix, Opcode);
   constexpr DecodeState adjusted = adjusted_row(Prefix, Opcode);
   constexpr bool page2 = Prefix == kPage2Prefix;
@@ -271,6 +270,13 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
   Operation();
 
   if (trace_on) [[unlikely]] trace_operand_text();
+}
+
+// A row's routine for cpu_execute. Flattened: the operation, the operand
+// fetches and the memory accesses are compiled into it.
+template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
+[[gnu::flatten]] void run_row() {
+  execute_row<Prefix, Opcode, Operation>();
 }
 
 // ---- The bodies of cpu_fetch_opcode and cpu_execute, for the main loop's
