@@ -1,10 +1,12 @@
 // The decoding of one opcode row, made at compile time from its row of
 // opcode_table: operand bytes, effective address, selected register and base
 // cycles, then the row's operation. Each row, with and without a page prefix,
-// becomes one routine (cpu_operations.cpp makes them, where the operations
-// are), so the decoder's choices by mode, length and register are made once
-// per row instead of once per instruction. Traced and untraced instructions
-// run the same routine; the trace hooks cost one flag test each.
+// becomes one routine for cpu_execute (cpu_operations.cpp makes them, with
+// the operations of core/cpu_operation_templates.h), and the main loop
+// compiles the unprefixed rows into its back-to-back loop from the same
+// template, so the decoder's choices by mode, length and register are made
+// once per row instead of once per instruction. Traced and untraced
+// instructions run the same code; the trace hooks cost one flag test each.
 #pragma once
 #include <cstdint>
 
@@ -279,21 +281,9 @@ template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
   execute_row<Prefix, Opcode, Operation>();
 }
 
-// ---- The bodies of cpu_fetch_opcode and cpu_execute, for the main loop's
-// instructions run back to back ----
-
+// The body of cpu_fetch_opcode, which the main loop's instructions run back
+// to back also use.
 inline uint8_t fetch_next_opcode() {
   decode_state.opcode = fetch_byte();
   return decode_state.opcode;
-}
-
-inline void run_opcode_row() {
-  DecodeState& ds = decode_state;
-  const uint8_t opcode = ds.opcode;
-  if (opcode != kPage2Prefix && opcode != kPage3Prefix) [[likely]] {
-    row_routines[0][opcode]();
-    return;
-  }
-  ds.opcode = fetch_byte();
-  row_routines[opcode == kPage2Prefix ? 1 : 2][ds.opcode]();
 }
