@@ -47,7 +47,7 @@ inline uint16_t memory_word() {
 // The register the row selects (reg8 and reg16 point at it).
 template <class R>
 inline uint8_t& reg8() {
-  if constexpr (kReg8[R::selector] != nullptr) return *kReg8[R::selector];
+  if constexpr (names_reg8(R::selector)) return *kReg8[R::selector];
   return *ds.reg8;
 }
 

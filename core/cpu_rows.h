@@ -25,6 +25,11 @@ inline constexpr uint16_t* kReg16[16] = {&cpu.d, &cpu.x, &cpu.y, &cpu.u, &cpu.s,
 inline constexpr uint8_t* kReg8[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        &cpu.a,  &cpu.b,  nullptr, &cpu.dp};
 
+// The selector codes with an entry in kReg8.
+constexpr bool names_reg8(uint8_t selector) {
+  return selector == SEL_A || selector == SEL_B || selector == SEL_DP;
+}
+
 inline uint8_t fetch_byte() {
   uint8_t value = bus_read(cpu.pc);
   cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
@@ -165,7 +170,7 @@ inline void selected_operand_read() {
     ds.value8 = bus_read(ds.ea);
   } else if constexpr (Selector == SEL_CC) {
     ds.value8 = cc_pack();
-  } else if constexpr (Selector < 16 && kReg8[Selector] != nullptr) {
+  } else if constexpr (names_reg8(Selector)) {
     ds.value8 = *kReg8[Selector];
   } else {
     ds.value8 = *ds.reg8;
@@ -179,7 +184,7 @@ inline void selected_operand_write() {
     bus_write(ds.ea, ds.value8);
   } else if constexpr (Selector == SEL_CC) {
     cc_unpack(ds.value8);
-  } else if constexpr (Selector < 16 && kReg8[Selector] != nullptr) {
+  } else if constexpr (names_reg8(Selector)) {
     *kReg8[Selector] = ds.value8;
   } else {
     *ds.reg8 = ds.value8;
@@ -194,9 +199,7 @@ inline void select_row_operand(DecodeState& ds) {
     ds.is_wide = true;
   } else {
     ds.is_wide = false;
-    if constexpr (Selector < 16) {
-      if constexpr (kReg8[Selector] != nullptr) ds.reg8 = kReg8[Selector];
-    }
+    if constexpr (names_reg8(Selector)) ds.reg8 = kReg8[Selector];
   }
 }
 
