@@ -1,6 +1,6 @@
 // Emulated MC6809 speed: a tight loop of loads, stores, arithmetic, indexed
-// and direct operands, branches and a subroutine call, run the way the main
-// loop runs instructions. Reports emulated cycles and instructions per second.
+// and direct operands, branches and a subroutine call, run through
+// cpu_execute's rows. Reports emulated cycles and instructions per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
