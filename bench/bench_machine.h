@@ -1,5 +1,7 @@
-// A Dragon 32 with a program in memory, run the way the main loop runs
-// instructions with tracing off, for the benchmarks.
+// A Dragon 32 with a program in memory, run through cpu_fetch_opcode and
+// cpu_execute as the main loop's full pass runs instructions, with tracing
+// off, for the benchmarks. (The main loop's back-to-back run compiles the
+// same rows into itself; bench/whole_run_bench measures that.)
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -26,6 +28,7 @@ struct BenchMachine {
 
 // Runs count instructions; returns the cycles they took.
 inline uint64_t run_instructions(int count) {
+  bus_refresh_pages();
   cycle_count = 0;
   for (int i = 0; i < count; ++i) {
     cpu_fetch_opcode();

@@ -1,6 +1,6 @@
 // Emulated MC6809 speed: a tight loop of loads, stores, arithmetic, indexed
-// and direct operands, branches and a subroutine call, run the way the main
-// loop runs instructions. Reports emulated cycles and instructions per second.
+// and direct operands, branches and a subroutine call, run through
+// cpu_execute's rows. Reports emulated cycles and instructions per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -54,7 +54,7 @@ void run_loop(benchmark::State& state, uint16_t origin) {
 
 // The program in RAM, as a loaded machine-code program runs.
 void BM_LoopInRam(benchmark::State& state) { run_loop(state, 0x1000); }
-// The same program in the ROM area, as the ROM's own code runs (every fetch takes the full bus path).
+// The same program in the ROM area, as the ROM's own code runs.
 void BM_LoopInRom(benchmark::State& state) { run_loop(state, 0x8000); }
 
 BENCHMARK(BM_LoopInRam);

@@ -20,25 +20,18 @@ inline bool is_side_channel_byte(uint16_t addr) {
          (addr >= kTapeNameStart && addr <= kTapeNameEnd);
 }
 
-// $8000-$FEFF as the processor sees it: the main ROM and cartridge area, or on
-// the 64 KB machines the upper RAM (all-RAM map) or the Dragon 64's second ROM
-// (main ROM switched out by bit 2 of $FF22).
-inline uint8_t upper_half_read(uint16_t addr) {
-  const MachineProfile& profile = machine_profile();
-  if (!profile.has_upper_ram) return bus.address_space[addr];
-  if (bus.map_type == 1) return bus.upper_ram[addr - kUpperHalf];
-  if (addr >= kCartridgeArea || !profile.rom_select || (bus.address_space[kPia1DataB] & kRomSelectBit))
-    return bus.address_space[addr];
-  return bus.second_rom[addr - kUpperHalf];
-}
+// Remakes the page tables if the memory blocks, the SAM's map, the Dragon
+// 64's ROM select or the shown video window changed since they were made.
+void bus_refresh_pages();
 
 // Fast paths for the processor, with the same effect as mem_read and mem_write.
-// Only the I/O page takes the full path on a read; the immediate slot in it
-// holds plain bytes.
+// A page without a pointer (the I/O page, or tables not made yet) takes the
+// full path. RAM below $8000 is the same on every machine and map, and is
+// read without the table's extra load in the way.
 inline uint8_t bus_read(uint16_t addr) {
   if (addr < kUpperHalf) [[likely]] return bus.address_space[addr];
-  if (addr < kIoPage) return upper_half_read(addr);
-  if (addr == kImmediateSlot || addr == kImmediateSlot + 1) return bus.address_space[addr];
+  const uint8_t* page = bus.read_pages[addr >> kPageShift];
+  if (page) [[likely]] return page[addr & kPageOffsetMask];
   return mem_read(addr);
 }
 
@@ -57,10 +50,16 @@ inline bool in_display_window(uint16_t addr) {
 }
 
 // RAM below $8000 is the same on every machine and map; writes need the full
-// path only for the shown video window and the side-channel bytes.
+// path only for the shown video window and the side-channel bytes. Pages
+// with a pointer hold neither; the RAM of the others is written here, with
+// the video screen's changed bytes drawn before they are stored.
 inline void bus_write(uint16_t addr, uint8_t value) {
-  if (addr < kUpperHalf && (addr >= kSideChannelLimit || !is_side_channel_byte(addr))) [[likely]] {
-    // The video screen's changed bytes are drawn before they are stored.
+  uint8_t* page = bus.write_pages[addr >> kPageShift];
+  if (page) [[likely]] {
+    page[addr & kPageOffsetMask] = value;
+    return;
+  }
+  if (addr < kUpperHalf && (addr >= kSideChannelLimit || !is_side_channel_byte(addr))) {
     if (in_display_window(addr) && bus.address_space[addr] != value) render_byte(value, addr);
     bus.address_space[addr] = value;
     return;

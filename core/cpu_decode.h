@@ -6,7 +6,7 @@
 
 #include "core/cpu_registers.h"
 
-// The operation of an opcode row; also the index into operation_handlers.
+// The operation of an opcode row.
 enum Operation : uint8_t {
   OP_ABX, OP_ADC, OP_ADD8, OP_ADD16, OP_AND, OP_ASR, OP_BIT, OP_CLR, OP_CMP8, OP_CMP16,
   OP_COM, OP_CWAI, OP_DAA, OP_DEC, OP_EOR, OP_EXG, OP_INC, OP_BRANCH, OP_LD8, OP_LD16,
@@ -34,29 +34,29 @@ struct OpcodeEntry {
   uint8_t length;  // opcode and operand bytes; no prefix, no extra indexed offset bytes
 };
 
-// One row per opcode byte; the page prefixes adjust a row instead of selecting another table.
-extern const std::array<OpcodeEntry, 256> opcode_table;
-
 // Trace codes of the indexed register.
 enum IndexCode : uint8_t { INDEX_X, INDEX_Y, INDEX_U, INDEX_S, INDEX_PCR, INDEX_NONE };
 
+// The fields each row sets to its own constants come first, side by side, so
+// that the compiler stores them together.
 struct DecodeState {
   uint8_t opcode = 0;  // after any prefix
   bool page2 = false;
   bool page3 = false;
-  const OpcodeEntry* entry = nullptr;
   uint8_t operation = 0;
   uint8_t selector = 0;
+  bool is_wide = false;
+  const OpcodeEntry* entry = nullptr;
   uint8_t operand1 = 0;
   uint8_t operand2 = 0;
-  uint16_t operand_word = 0;  // also the 16-bit working value of TFR, EXG and 16-bit arithmetic
-  bool is_wide = false;
+  uint16_t operand_word = 0;  // an immediate operand; also the 16-bit working value of TFR and EXG
   uint16_t* reg16 = nullptr;
   uint8_t* reg8 = nullptr;
   uint8_t value8 = 0;
   uint16_t ea = 0;
-  uint16_t* index_reg = nullptr;
   uint16_t index_scratch = 0;  // the base word of the PC-relative and extended-indirect forms
+  // The indexed form, for the trace (set only while tracing).
+  uint16_t* index_reg = nullptr;
   uint8_t index_code = 0;
   uint8_t predec = 0;
   uint8_t postinc = 0;
@@ -81,8 +81,20 @@ void cpu_reset();
 
 // Applies the page-2 or page-3 prefix in ds (page2, page3, opcode) to ds.operation
 // and ds.selector: CMPD, CMPU, CMPY, CMPS, LDY/STY and LDS/STS. The assembler
-// names its prefixed instructions with it.
-void apply_page_adjustments(DecodeState& ds);
+// names its prefixed instructions with it, and the decoder makes its rows with it.
+constexpr void apply_page_adjustments(DecodeState& ds) {
+  if (ds.operation == OP_SUB16 && ds.selector == SEL_D) {
+    if (ds.page2) {
+      ds.operation = OP_CMP16;
+    } else if (ds.page3) {
+      ds.operation = OP_CMP16;
+      ds.selector = SEL_U;
+    }
+  }
+  if (ds.selector == SEL_U && ds.opcode > 0x40 && ds.page2) ds.selector = SEL_S;
+  if (ds.selector == SEL_X && ds.opcode > 0x40 && (ds.page2 || ds.page3)) ds.selector = SEL_Y;
+  if (ds.selector == SEL_Y && ds.operation == OP_CMP16 && ds.page3) ds.selector = SEL_S;
+}
 
 // Points reg16 or reg8 at the register that decode_state.selector names.
 void select_operand();

@@ -1,11 +1,14 @@
 // The MC6809 operation routines, the stack transfers and interrupt acceptance.
 #pragma once
+#include <array>
+
 #include "core/cpu_decode.h"
 
-using OperationHandler = void (*)();
-
-// One routine per Operation, in the order of the enum; each works on cpu and decode_state.
-extern const OperationHandler operation_handlers[kOperationCount];
+// The routine of each opcode row (core/cpu_rows.h): its decoding, then its
+// operation. Rows without a prefix, behind the page-2 prefix and behind the
+// page-3 prefix.
+using RowRoutine = void (*)();
+extern const std::array<RowRoutine, 256> row_routines[3];
 
 // Push or pull the registers of the mask in decode_state.operand1 on the stack
 // register that decode_state.selector names (SEL_S or SEL_U, reg16 already

@@ -96,6 +96,11 @@ void trace_bytes_column(uint8_t operand_count, uint8_t third) {
   console_print("  ");
 }
 
+void trace_read_ea_word() {
+  DecodeState& ds = decode_state;
+  if (ds.ea < kTraceWordLimit) ds.ea_word = read_word(ds.ea);
+}
+
 void trace_operand_text() {
   const DecodeState& ds = decode_state;
   const uint8_t operation = ds.operation;

@@ -31,6 +31,9 @@ void trace_transfer_text(const char* operation);
 // operand2 and, for a prefixed long branch of four bytes, the third byte
 // (called only while tracing).
 void trace_bytes_column(uint8_t operand_count, uint8_t third);
+// Keeps the word at the decoded ea for the operand text (called only while
+// tracing, before the operation runs).
+void trace_read_ea_word();
 // Register suffix and operand text after the operation ran, then the register
 // line with the values the instruction left (called only while tracing).
 void trace_operand_text();

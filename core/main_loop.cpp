@@ -2,10 +2,13 @@
 
 #include <array>
 #include <iterator>
+#include <utility>
 
 #include "core/address_space.h"
 #include "core/cpu_decode.h"
+#include "core/cpu_operation_templates.h"
 #include "core/cpu_operations.h"
+#include "core/cpu_rows.h"
 #include "core/cpu_state.h"
 #include "core/debug_monitor.h"
 #include "core/fatal_error.h"
@@ -200,7 +203,7 @@ void raise_cartridge_line() {
   if (io_cartridge_line() && !cpu.f) cpu_firq();
 }
 
-void field_interrupt_point() {
+[[gnu::noinline]] void field_interrupt_point() {
   advance_field_counters();
   const uint32_t field_cycles = cycle_count;
   cycle_count = 0;  // cycles beyond the field are dropped
@@ -212,7 +215,7 @@ void field_interrupt_point() {
 
 // What follows every instruction: a deferred key command, the monitor, the
 // end of a CWAI or SYNC field, the cycles. Returns true at the field point.
-bool finish_instruction() {
+[[gnu::noinline]] bool finish_instruction() {
   if (keyboard.command_code) [[unlikely]] run_key_command();
   if (loop.monitor_requested) monitor_commands();
   // CWAI and SYNC end the field at once, so the field interrupt comes right after them.
@@ -239,7 +242,7 @@ struct StopTable {
 };
 StopTable stop_table;
 
-void update_stop_table() {
+[[gnu::noinline]] void update_stop_table() {
   StopTable& table = stop_table;
   if (table.built && table.architecture == bus.architecture && table.breakpoint == loop.breakpoint_addr &&
       table.return_breakpoint == loop.return_breakpoint)
@@ -266,13 +269,27 @@ bool needs_full_pass() {
 // cycles. Returns true at the field point; false when the loop is to look
 // again (a deferred key command ran, the handler took a key event, or a
 // marked address's instruction ran by the full pass).
-bool run_instructions_back_to_back() {
+// The instruction whose opcode fetch_next_opcode left in decode_state, its
+// row compiled into the loop below when it has no prefix: the same routine
+// as cpu_execute's row, without a call per instruction.
+template <size_t... Opcodes>
+inline void run_fetched_instruction(std::index_sequence<Opcodes...>) {
+  const uint8_t opcode = decode_state.opcode;
+  if (opcode == kPage2Prefix || opcode == kPage3Prefix) [[unlikely]] {
+    cpu_execute();
+    return;
+  }
+  ((opcode == Opcodes && (execute_row<0, Opcodes, cpu_ops::run_operation<Row<0, Opcodes>>>(), true)) || ...);
+}
+
+[[gnu::flatten]] bool run_instructions_back_to_back() {
   update_stop_table();
+  bus_refresh_pages();
   const uint32_t handler_events = keyboard.handler_events;
   for (;;) {
     if (stop_table.marked[cpu.pc]) [[unlikely]] return main_loop_pass();
-    cpu_fetch_opcode();
-    cpu_execute();
+    fetch_next_opcode();
+    run_fetched_instruction(std::make_index_sequence<256>());
     if (keyboard.command_code || decode_state.waits_for_interrupt) [[unlikely]] return finish_instruction();
     cycle_count += decode_state.cycles;
     if (cycle_count >= options.cycles_per_irq) [[unlikely]] {
@@ -302,6 +319,7 @@ void emulator_reset() {
     close_trace_window();
   }
   display_set_vdg(0);
+  bus_refresh_pages();
 }
 
 void cold_reboot() {
@@ -326,10 +344,11 @@ void toggle_trace() {
   keyboard.key_waiting = false;
 }
 
-bool main_loop_pass() {
+[[gnu::noinline]] bool main_loop_pass() {
   if (stop_condition()) stop_for_monitor();
   poll_command_keys();
   if (trace_on) [[unlikely]] trace_begin();
+  bus_refresh_pages();
   cpu_fetch_opcode();
   apply_rom_traps();
   cpu_execute();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cpu_decode.h"
+#include "core/cpu_opcode_table.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/cpu_decode.h"
+#include "core/cpu_opcode_table.h"
 #include "tools/asm6809/asm6809.h"
 
 namespace {
