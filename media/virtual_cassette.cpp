@@ -49,7 +49,7 @@ void cassette_open_read() {
   if (cassette.failed) return;
   const std::string name = take_dos_name();
   for (const char* directory : kReadDirectories) {
-    cassette.file = dos_open((directory + name).c_str(), "rb");
+    cassette.file = dos_open_existing((directory + name).c_str());
     if (cassette.file) {
       cassette.mode = CassetteMode::Reading;
       return;

@@ -1,7 +1,5 @@
 #include "ui/text_viewer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -406,21 +404,10 @@ void handle_key(uint16_t word) {
     if (key.code == code) return key.action();
 }
 
-FILE* open_text_file(const char* dos_path) {
-  FILE* file = dos_open(dos_path, "rb");
-  if (!file) return nullptr;
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
-}
-
 }  // namespace
 
 bool view_text_file(const char* dos_path, const char* title, int colour) {
-  FILE* file = open_text_file(dos_path);
+  FILE* file = dos_open_existing(dos_path);
   if (!file) return false;
   viewer = Viewer{};
   viewer.file = file;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -135,6 +137,9 @@ TEST_F(SnapshotLoaderTest, WithoutAFileNothingHappens) {
   cpu.pc = 0x1234;
   load_snapshot();
   fs::create_directory("SNAPSHOT.PAK");  // a directory under the name is no snapshot
+  load_snapshot();
+  fs::remove("SNAPSHOT.PAK");
+  ASSERT_EQ(mkfifo("snapshot.pak", 0600), 0);  // nor is a named pipe, which would never be written
   load_snapshot();
   EXPECT_EQ(cpu.pc, 0x1234);
   EXPECT_EQ(cpu.dp, 0x44);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <csignal>
@@ -567,12 +568,19 @@ TEST_F(VirtualCassetteTest, DamagedTapesEndInTheRomsOwnIoError) {
   ASSERT_EQ(run_program(program_loader("NOISE   "), kOrigin, {"done", "io_error"}), "io_error");
 }
 
-TEST_F(VirtualCassetteTest, ADirectoryUnderTheNameIsNoTape) {
+// Nor is a named pipe, which would hold the emulator until something wrote into it.
+TEST_F(VirtualCassetteTest, ADirectoryOrANamedPipeUnderTheNameIsNoTape) {
   fs::create_directories("cassette/archive/DIR.CAS");
+  ASSERT_EQ(mkfifo("cassette/archive/PIPE.CAS", 0600), 0);
   write_file("cassette/DIR.CAS", {0x42});
+  write_file("cassette/PIPE.CAS", {0x43});
   capture_tape_name("DIR     ");
   cassette_read_byte();
   EXPECT_EQ(cpu.a, 0x42) << "the directory in archive is passed over";
+  forget_cassette();
+  capture_tape_name("PIPE    ");
+  cassette_read_byte();
+  EXPECT_EQ(cpu.a, 0x43) << "the pipe in archive is passed over";
 
   forget_cassette();
   fs::create_directories("cassette/games/ONLY.CAS");

@@ -1,5 +1,7 @@
 #include "ui/text_viewer.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -138,6 +140,8 @@ TEST_F(TextViewer, AMissingFileShowsNothing) {
   const PcScreen before = pc_screen;
   EXPECT_FALSE(view_text_file("missing.txt", "MISSING", 1));
   EXPECT_FALSE(view_text_file(".", "A DIRECTORY", 1));
+  ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+  EXPECT_FALSE(view_text_file("pipe.txt", "A NAMED PIPE", 1));
   EXPECT_EQ(std::memcmp(&before, &pc_screen, sizeof before), 0);
 }
 
