@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,6 +34,28 @@ struct HeadlessFrontend {
 };
 
 HeadlessFrontend headless;
+
+// The signal that asked the run to end, 0 while none has.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void note_stop_signal(int signal) { stop_signal = signal; }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void set_stop_signal_handler(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+}
+
+// Ends the run on the emulator's own exit path; the signal handler only notes it.
+void stop_when_signalled() {
+  if (stop_signal == 0) return;
+  std::fprintf(stderr, "orvelle: ended by signal %d\n", static_cast<int>(stop_signal));
+  stop_signal = 0;
+  pc_stop_run();
+}
 
 void dump_screen(const std::string& name) {
   if (write_screen_dump(pc_screen, name).empty()) std::fprintf(stderr, "ORVELLE_KEYS: cannot write the screen to %s\n", name.c_str());
@@ -92,11 +115,14 @@ bool headless_start(std::string& error) {
   }
   // The machine has a mouse when the script uses one.
   mouse_install(key_script_uses_mouse(headless.keys));
+  stop_signal = 0;
+  set_stop_signal_handler(note_stop_signal);
   return true;
 }
 
 void headless_field() {
   headless.polls_since_field = 0;
+  stop_when_signalled();
   count_field();
 }
 
@@ -105,7 +131,11 @@ void headless_pump_input() {
     headless.polls_since_field = 0;
     count_field();
   }
+  stop_when_signalled();
   key_script_run_poll(headless.keys, dump_screen, write_picture);
 }
 
-void headless_stop() { headless = HeadlessFrontend{}; }
+void headless_stop() {
+  set_stop_signal_handler(SIG_DFL);
+  headless = HeadlessFrontend{};
+}

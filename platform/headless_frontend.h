@@ -5,7 +5,9 @@
 // point, a safety stop for scripts, whatever the program is doing then; while
 // emulated time stands still in a key wait, a long run of polls counts as a field.
 // The mouse driver is installed when the script moves the mouse or presses
-// its buttons, and only then.
+// its buttons, and only then. SIGINT, SIGTERM and SIGHUP end the run at the
+// next poll as closing the window does, so a tape being recorded is still
+// put in place.
 #pragma once
 #include <string>
 

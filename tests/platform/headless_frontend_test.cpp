@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -191,6 +192,34 @@ TEST_F(HeadlessFrontend, FieldLimitCountsFieldPointsOnly) {
   }
   EXPECT_EQ(stopped_at, 3);
   pc_set_stop_handler(nullptr);
+}
+
+// A signal to end the run (Ctrl+C in the terminal, kill, a closed terminal)
+// ends it at the next poll through the emulator's own exit path, so that a
+// tape being recorded is put in place; the process itself is not killed.
+TEST_F(HeadlessFrontend, StopSignalsEndTheRunAtTheNextPoll) {
+  pc_set_stop_handler(throw_limit_stop);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    start("");
+    EXPECT_NO_THROW(record(3));
+    ::testing::internal::CaptureStderr();
+    std::raise(signal);
+    int stopped_at = 0;
+    try {
+      record(3);
+    } catch (const LimitStop& stop) {
+      stopped_at = stop.poll;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "orvelle: ended by signal " + std::to_string(signal) + "\n");
+    EXPECT_EQ(stopped_at, 1);
+  }
+  pc_set_stop_handler(nullptr);
+  // With the frontend stopped the signals have their usual effect again.
+  frontend_stop();
+  struct sigaction current = {};
+  sigaction(SIGTERM, nullptr, &current);
+  EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 TEST_F(HeadlessFrontend, BiosReadKeyWaitsForTheScript) {
