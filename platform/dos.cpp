@@ -4,14 +4,11 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <ctime>
-#include <cstdlib>
 #include <string_view>
 
 
@@ -176,14 +173,6 @@ void dos_replace_abandon(DosReplacement& replacement) {
   if (replacement.file) std::fclose(replacement.file);
   replacement.file = nullptr;
   std::remove(replacement.temporary.c_str());
-}
-
-int dos_run_command(const char* command_line) {
-  const bool interactive = command_line == nullptr || command_line[0] == '\0';
-  std::fflush(nullptr);  // what the program printed comes before the command's output
-  const int status = std::system(interactive ? "/bin/sh" : command_line);
-  if (status == -1 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 namespace {

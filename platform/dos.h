@@ -49,13 +49,6 @@ bool dos_replace_commit(DosReplacement& replacement);
 // Closes and removes the temporary file; the target stays as it was.
 void dos_replace_abandon(DosReplacement& replacement);
 
-// Runs a command line through the command interpreter (/bin/sh stands in for
-// it) and waits for it; an empty command line starts an interactive shell
-// that runs until the user leaves it. Returns the command's exit status, or
-// -1 when it could not be run or did not exit normally. The caller builds the
-// command line: text from outside must be quoted before it goes in.
-int dos_run_command(const char* command_line);
-
 // A file found in a directory, as a directory listing shows it.
 struct DosFileEntry {
   std::string name;  // as it is spelled on disk

@@ -208,11 +208,4 @@ TEST_F(DosFiles, ReplacesAFileOnlyOnceItsNewContentsAreComplete) {
                                           "./Both.txt", "./BOTH.TXT"}));
 }
 
-TEST_F(DosFiles, RunsCommandsThroughTheShellAndReturnsTheirStatus) {
-  EXPECT_EQ(dos_run_command("echo listed > orv.tmp"), 0);
-  EXPECT_EQ(read_file("orv.tmp"), (std::vector<uint8_t>{'l', 'i', 's', 't', 'e', 'd', '\n'}));
-  EXPECT_EQ(dos_run_command("exit 3"), 3);
-  EXPECT_EQ(dos_run_command("kill -9 $$"), -1);
-}
-
 }  // namespace
