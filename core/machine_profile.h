@@ -15,6 +15,7 @@ enum RomTrapKind : uint8_t {
 
 struct MachineProfile {
   Architecture architecture;
+  const char* names[2];        // as the info screen names it, in memory map 0 and map 1
   uint8_t identification;      // the main ROM's byte at $BEC0
   const char* rom_file;        // the ROM image a machine option asks for
   const char* rom_read_error;
@@ -23,9 +24,11 @@ struct MachineProfile {
   bool has_second_rom;         // a second 16 KB ROM selected by bit 2 of $FF22
   bool rom_select;             // bit 2 of $FF22 switches the main ROM in and out
   bool coco_keyboard_rows;     // the Tandy keyboard's row order
+  bool serial_printer;         // the printer takes serial frames on bit 1 of $FF20, not a parallel strobe
+  bool ntsc_video;             // an NTSC television, whose picture makes artifact colours
   uint16_t snapshot_return;    // where a loaded snapshot's RTS goes: the ROM's command loop
   std::array<uint16_t, kRomTrapCount> trap_pc;  // each routine's entry + 1, as pc stands after the fetch
-  uint16_t first_trap_pc, last_trap_pc;
+  uint16_t first_trap_pc = 0, last_trap_pc = 0;
 };
 
 constexpr std::array<uint16_t, kRomTrapCount> kDragonTraps = {0xBBE6, 0xBD53, 0xBDA6, 0xBDAE, 0xBE13, 0xBDE7, 0xBDE8};
@@ -39,12 +42,48 @@ constexpr MachineProfile make_profile(MachineProfile row) {
 
 // Indexed by Architecture.
 constexpr MachineProfile kMachineProfiles[] = {
-    make_profile({Architecture::Dragon32, 0x00, "d32rom", "Error Reading D32ROM.DGN", 0xFF23, false, false, false,
-                  false, 0x8371, kDragonTraps, 0, 0}),
-    make_profile({Architecture::Dragon64, 0x07, "d64rom", "Error Reading D64ROM.DGN", 0xFF27, true, true, true,
-                  false, 0x8371, kDragonTraps, 0, 0}),
-    make_profile({Architecture::TandyCoCo, 0x80, "tandyrom", "Error Reading TANDYROM.DGN", 0xFF23, true, false,
-                  false, true, 0xAC73, kTandyTraps, 0, 0}),
+    make_profile({.architecture = Architecture::Dragon32,
+                  .names = {"Dragon 32", "Dragon 32"},  // it has no all-RAM map
+                  .identification = 0x00,
+                  .rom_file = "d32rom",
+                  .rom_read_error = "Error Reading D32ROM.DGN",
+                  .pia_fold_mask = 0xFF23,
+                  .has_upper_ram = false,
+                  .has_second_rom = false,
+                  .rom_select = false,
+                  .coco_keyboard_rows = false,
+                  .serial_printer = false,
+                  .ntsc_video = false,
+                  .snapshot_return = 0x8371,
+                  .trap_pc = kDragonTraps}),
+    make_profile({.architecture = Architecture::Dragon64,
+                  .names = {"Dragon 64 (Map 0)", "Dragon 64 (Map 1)"},
+                  .identification = 0x07,
+                  .rom_file = "d64rom",
+                  .rom_read_error = "Error Reading D64ROM.DGN",
+                  .pia_fold_mask = 0xFF27,
+                  .has_upper_ram = true,
+                  .has_second_rom = true,
+                  .rom_select = true,
+                  .coco_keyboard_rows = false,
+                  .serial_printer = false,
+                  .ntsc_video = false,
+                  .snapshot_return = 0x8371,
+                  .trap_pc = kDragonTraps}),
+    make_profile({.architecture = Architecture::TandyCoCo,
+                  .names = {"Tandy CoCo (Map 0)", "Tandy CoCo (Map 1)"},
+                  .identification = 0x80,
+                  .rom_file = "tandyrom",
+                  .rom_read_error = "Error Reading TANDYROM.DGN",
+                  .pia_fold_mask = 0xFF23,
+                  .has_upper_ram = true,
+                  .has_second_rom = false,
+                  .rom_select = false,
+                  .coco_keyboard_rows = true,
+                  .serial_printer = true,
+                  .ntsc_video = true,
+                  .snapshot_return = 0xAC73,
+                  .trap_pc = kTandyTraps}),
 };
 static_assert(std::size(kMachineProfiles) == 3);
 static_assert(kMachineProfiles[0].architecture == Architecture::Dragon32 &&

@@ -61,6 +61,7 @@ constexpr uint16_t kSwiVector = 0xFFFA;
 constexpr uint16_t kResetVector = 0xFFFE;
 
 // ---- ROM work bytes the emulator reads or watches ----
+constexpr uint16_t kRomStackWord = 0x0021;        // the stack the ROM's command loop runs on
 constexpr uint16_t kWarmStartFlag = 0x0071;       // 0 forces a cold start on reset
 constexpr uint16_t kCassetteBlockType = 0x007C;   // the cassette block in hand; $FF ends a file
 constexpr uint16_t kCassetteMotorByte = 0x0083;

@@ -3,6 +3,7 @@
 #include "core/address_space.h"
 #include "core/machine.h"
 #include "core/machine_config.h"
+#include "core/machine_profile.h"
 #include "core/memory_map.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -150,7 +151,7 @@ void capture_serial_bit(uint8_t value) {
 }  // namespace
 
 void printer_capture(uint8_t value, uint8_t previous) {
-  if (bus.architecture == Architecture::TandyCoCo)
+  if (machine_profile().serial_printer)
     capture_serial_bit(value);
   else
     capture_strobe(value, previous);

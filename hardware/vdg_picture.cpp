@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/machine.h"
+#include "core/machine_profile.h"
 #include "core/memory_map.h"
 #include "hardware/vdg_font.h"
 
@@ -226,8 +227,8 @@ VdgView vdg_view_of_machine(ArtifactSetting artifacts) {
   view.sam_video_mode = sam.sam_video_mode;
   view.display_base = sam.display_base;
   view.lower_case = display.lower_case_text;
-  // The Dragon's PAL picture makes no colours of dot patterns.
-  view.artifacts = bus.architecture == Architecture::TandyCoCo ? artifacts : ArtifactSetting::Off;
+  // A PAL picture (the Dragon's) makes no colours of dot patterns.
+  view.artifacts = machine_profile().ntsc_video ? artifacts : ArtifactSetting::Off;
   return view;
 }
 

@@ -5,6 +5,8 @@
 #include "core/address_space.h"
 #include "core/cpu_state.h"
 #include "core/machine_config.h"
+#include "core/machine_profile.h"
+#include "core/memory_map.h"
 #include "hardware/io_page.h"
 #include "hardware/video_display.h"
 #include "media/formats/snapshot_format.h"
@@ -13,17 +15,9 @@
 namespace {
 
 constexpr const char* kSnapshotFile = "snapshot.pak";
-constexpr uint32_t kUpperHalf = 0x8000;
-// The Dragon 32 has no memory above $8000 to take a block; the block's last
-// byte lands here instead.
-constexpr uint16_t kDragon32LastByte = 0xFFED;
-// The stack word the ROM keeps at $0021; the loaded program's return address
-// goes on top of the stack it points at.
-constexpr uint16_t kRomStackWord = 0x0021;
-// BASIC's command loop, where a loaded program that ends with RTS returns.
-constexpr uint16_t kDragonCommandLoop = 0x8371;
-constexpr uint16_t kTandyCommandLoop = 0xAC73;
-constexpr uint16_t kVdgByte = 0xFF22;
+// A machine without upper RAM has no memory above $8000 to take a block; the
+// block's last byte lands here instead.
+constexpr uint16_t kNoUpperRamLastByte = 0xFFED;
 
 // The debug variant adds a 4-byte record after the title and 2 bytes after the
 // registers of the long form.
@@ -59,9 +53,9 @@ void load_memory_block(std::FILE* file, uint16_t address, uint16_t length) {
   uint32_t index = address;
   for (uint32_t left = length; left > 0; --left) {
     if (target == bus.address_space.get() && index == kUpperHalf) {
-      if (bus.architecture == Architecture::Dragon32) {
+      if (!machine_profile().has_upper_ram) {
         skip(file, left - 1);
-        bus.address_space[kDragon32LastByte] = next_byte(file);
+        bus.address_space[kNoUpperRamLastByte] = next_byte(file);
         return;
       }
       target = bus.upper_ram.get();
@@ -74,12 +68,12 @@ void load_memory_block(std::FILE* file, uint16_t address, uint16_t length) {
   }
 }
 
-// The top of the ROM's stack is made the return address to BASIC.
+// The top of the ROM's stack is made the return address to BASIC's command
+// loop, where a loaded program that ends with RTS returns.
 void prepare_return_address() {
   cpu.s = static_cast<uint16_t>(bus.address_space[kRomStackWord] << 8 | bus.address_space[kRomStackWord + 1]);
   cpu.dp = 0;
-  const uint16_t command_loop =
-      bus.architecture == Architecture::TandyCoCo ? kTandyCommandLoop : kDragonCommandLoop;
+  const uint16_t command_loop = machine_profile().snapshot_return;
   mem_write(cpu.s, static_cast<uint8_t>(command_loop >> 8));
   mem_write(static_cast<uint16_t>(cpu.s + 1), static_cast<uint8_t>(command_loop));
 }
@@ -87,7 +81,7 @@ void prepare_return_address() {
 void apply_video_mode(uint8_t mode_byte) {
   const uint8_t mode = mode_byte & 0xF8;
   sam.sam_video_mode = kSamModeForVdgMode[mode >> 4];
-  uint8_t& vdg = bus.address_space[kVdgByte];
+  uint8_t& vdg = bus.address_space[kPia1DataB];
   vdg = static_cast<uint8_t>((vdg & 0x07) | mode);
   display_set_vdg(vdg);
 }
@@ -129,7 +123,7 @@ void load_from(std::FILE* file) {
 }  // namespace
 
 void load_snapshot() {
-  std::FILE* file = dos_open(kSnapshotFile, "rb");
+  std::FILE* file = dos_open_existing(kSnapshotFile);
   if (!file) return;
   load_from(file);
   std::fclose(file);

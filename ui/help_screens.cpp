@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/machine.h"
+#include "core/machine_profile.h"
 #include "hardware/keyboard.h"
 #include "hardware/video_display.h"
 #include "platform/bios.h"
@@ -98,21 +99,11 @@ void print_help_column(const TextWindow& column, const HelpLine (&lines)[N]) {
 
 const char* yes_no(bool value, const char* yes, const char* no) { return value ? yes : no; }
 
-// By machine, then by memory map: map 1 is the all-RAM map, which the
-// Dragon 32 does not have.
-constexpr const char* kMachineNames[][2] = {
-    {"Dragon 32", "Dragon 32"},
-    {"Dragon 64 (Map 0)", "Dragon 64 (Map 1)"},
-    {"Tandy CoCo (Map 0)", "Tandy CoCo (Map 1)"},
-};
-static_assert(std::size(kMachineNames) == static_cast<size_t>(Architecture::TandyCoCo) + 1);
-
-const char* machine_and_map() {
-  return kMachineNames[static_cast<int>(bus.architecture)][bus.map_type == 1 ? 1 : 0];
-}
+// Map 1 is the all-RAM map.
+const char* machine_and_map() { return machine_profile().names[bus.map_type == 1 ? 1 : 0]; }
 
 const char* second_rom_state() {
-  if (bus.architecture != Architecture::Dragon64) return "Not Available";
+  if (!machine_profile().has_second_rom) return "Not Available";
   return yes_no(second_rom_loaded, "Loaded", "Not Found");
 }
 

@@ -73,7 +73,6 @@ void results_to_block(uint16_t block, const ServiceRegisters& results) {
 }
 
 bool sets(const ServiceRegisters& in) { return !(in.a & kReportOnly); }
-bool text_shown() { return display.shown_mode < 0; }
 bool graphics_shown() { return !text_shown(); }
 uint8_t nibble(uint16_t word, int position) { return static_cast<uint8_t>(word >> (4 * position) & 0x0F); }
 uint8_t colour_value(uint16_t word, int high_byte) { return static_cast<uint8_t>(word >> (8 * high_byte) & 0x3F); }

@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint32_t kUpperStart = 0x8000;
 constexpr uint16_t kDragon32LastByte = 0xFFED;
-constexpr uint16_t kRomStackWord = 0x0021;
 
 void set_up_machine() {
   if (bus.address_space) return;
