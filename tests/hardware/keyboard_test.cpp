@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -301,7 +302,7 @@ TEST_F(Keyboard, BiosMatrixHoldsTheWaitingKey) {
 // A typed character and the key of the emulated keyboard that types it
 // (Dragon row order), with or without SHIFT.
 struct TypedCase {
-  const char* typed;  // a key script
+  std::string typed;  // a key script
   int column, row;    // -1: the machine has no such key and nothing is pressed
   bool shift;
 };
@@ -309,24 +310,39 @@ struct TypedCase {
 // The Tandy keyboard has the Dragon's keys with rows 2-5 as its rows 0-3 and rows 0-1 as 4-5.
 int tandy_row(int dragon_row) { return dragon_row >= 2 && dragon_row <= 5 ? dragon_row - 2 : dragon_row < 2 ? dragon_row + 4 : dragon_row; }
 
+// The digits and letters, in the matrix's key order: 0-9 from column 0 of
+// row 0, @ and A-Z from column 0 of row 2; a capital needs SHIFT.
+std::vector<TypedCase> digit_and_letter_cases() {
+  const std::string key_order = "0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::vector<TypedCase> cases;
+  for (size_t i = 0; i < key_order.size(); ++i) {
+    const int key = static_cast<int>(i < 10 ? i : i - 10 + 16);
+    const char c = key_order[i];
+    const bool letter = std::isupper(static_cast<unsigned char>(c)) != 0;
+    cases.push_back({std::string(1, c), key % 8, key / 8, letter});
+    if (letter) cases.push_back({std::string(1, static_cast<char>(std::tolower(c))), key % 8, key / 8, false});
+  }
+  return cases;
+}
+
 TEST_F(Keyboard, BiosMatrixPlacesATypedCharacterOnTheKeyThatTypesIt) {
-  const TypedCase cases[] = {
-      {"0", 0, 0, false},  {"1", 1, 0, false},  {"!", 1, 0, true},   {"\"", 2, 0, true},  {"2", 2, 0, false},
-      {"#", 3, 0, true},   {"$", 4, 0, true},   {"%", 5, 0, true},   {"&", 6, 0, true},    {"'", 7, 0, true},
-      {"8", 0, 1, false},  {"(", 0, 1, true},   {")", 1, 1, true},   {":", 2, 1, false},   {"*", 2, 1, true},
-      {";", 3, 1, false},  {"+", 3, 1, true},   {",", 4, 1, false},  {"<", 4, 1, true},    {"-", 5, 1, false},
-      {"=", 5, 1, true},   {".", 6, 1, false},  {">", 6, 1, true},   {"/", 7, 1, false},   {"?", 7, 1, true},
-      {"@", 0, 2, false},  {"a", 1, 2, false},  {"A", 1, 2, true},   {"g", 7, 2, false},   {"o", 7, 3, false},
-      {"p", 0, 4, false},  {"w", 7, 4, false},  {"x", 0, 5, false},  {"z", 2, 5, false},   {"^", 3, 5, false},
-      {"_", 3, 5, true},   {"[", 4, 5, true},   {"]", 6, 5, true},   {"\\", 1, 6, true},  {" ", 7, 5, false},
+  std::vector<TypedCase> cases = {
+      {"!", 1, 0, true},   {"\"", 2, 0, true},  {"#", 3, 0, true},   {"$", 4, 0, true},   {"%", 5, 0, true},
+      {"&", 6, 0, true},   {"'", 7, 0, true},   {"(", 0, 1, true},   {")", 1, 1, true},   {":", 2, 1, false},
+      {"*", 2, 1, true},   {";", 3, 1, false},  {"+", 3, 1, true},   {",", 4, 1, false},  {"<", 4, 1, true},
+      {"-", 5, 1, false},  {"=", 5, 1, true},   {".", 6, 1, false},  {">", 6, 1, true},   {"/", 7, 1, false},
+      {"?", 7, 1, true},   {"^", 3, 5, false},  {"_", 3, 5, true},   {"[", 4, 5, true},   {"]", 6, 5, true},
+      {"\\", 1, 6, true}, {" ", 7, 5, false},
       {"~", -1, 0, false}, {"|", -1, 0, false}, {"`", -1, 0, false},
   };
+  const std::vector<TypedCase> digits_and_letters = digit_and_letter_cases();
+  cases.insert(cases.end(), digits_and_letters.begin(), digits_and_letters.end());
   for (const Architecture machine_kind : {Architecture::Dragon32, Architecture::TandyCoCo}) {
     for (const TypedCase& c : cases) {
-      SCOPED_TRACE(std::string(c.typed) + (machine_kind == Architecture::TandyCoCo ? " on the Tandy" : " on the Dragon"));
+      SCOPED_TRACE(c.typed + (machine_kind == Architecture::TandyCoCo ? " on the Tandy" : " on the Dragon"));
       renew();
       bus.architecture = machine_kind;
-      start_script(c.typed);
+      start_script(c.typed.c_str());
       refresh_bios_matrix();
       const bool tandy = machine_kind == Architecture::TandyCoCo;
       Columns expected;

@@ -71,9 +71,6 @@ class PrinterTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    printer_close_file();
-    printer = PrinterState{};
-    options = EmulatorOptions{};
     bios_reset();
     fake_milliseconds = 1'000'000'000'000ull;
     waits = 0;
@@ -88,7 +85,6 @@ class PrinterTest : public MachineTest {
   }
   void TearDown() override {
     printer_close_file();
-    printer = PrinterState{};
     bios_reset();
     reset_pc_input();
     MachineTest::TearDown();

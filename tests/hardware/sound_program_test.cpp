@@ -30,18 +30,7 @@ constexpr int kStepAmplitude = 200;  // of one DAC step in the recording
 class SoundProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    options = EmulatorOptions{};
-    equipment = PcEquipment{};
-    cartridge_info = CartridgeInfo{};
-    second_rom_loaded = false;
-    key_hook_active = false;
-    keyboard = KeyboardState{};
-    loop = LoopState{};
-    bus = BusState{};
-    cpu = CpuState{};
-    sound = SoundState{};
-    trace_on = false;
-    cycle_count = 0;
+    machine = Machine{};
     bios_set_equipment(1, 1, true);
     keyboard_port_reset();
     frontend_stop();
@@ -51,10 +40,7 @@ class SoundProgramTest : public ::testing::Test {
   void TearDown() override {
     frontend_stop();
     for (const char* name : {"ORVELLE_FRONTEND", "ORVELLE_AUDIO", "ORVELLE_FIELDS"}) unsetenv(name);
-    delete[] bus.address_space.get();
-    delete[] bus.upper_ram.get();
-    delete[] bus.second_rom.get();
-    bus = BusState{};
+    machine = Machine{};
   }
 
   // Starts the machine on the program as its ROM; false if start-up ended the run.

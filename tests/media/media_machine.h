@@ -34,14 +34,6 @@ class MediaMachine : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    options = EmulatorOptions{};
-    loop = LoopState{};
-    keyboard = KeyboardState{};
-    key_hook_active = false;
-    sam = SamState{};
-    display = DisplayState{};
-    display.display_start = 0xFFFF;  // no write reaches the display
-    display.display_end = 0xFFFF;
     forget_cassette();
     // A routine that is not intercepted runs into BRA * and never returns.
     for (uint16_t entry : {kReadBitEntry, kReadByteEntry, kWriteByteEntry, kCloseEntry}) load(entry, {0x20, 0xFE});
