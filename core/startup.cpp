@@ -304,7 +304,8 @@ constexpr uint32_t kIdentificationOffset = kIdentificationByte - kUpperHalf;  //
 // The terminal line after a ROM image was not found: which files, where, and where to read more.
 std::string rom_search_advice(const std::string& files) {
   return "orvelle: looked for " + files + " " + search_places() +
-         "; each is a 16 KB ROM dump or a program file, see \"ROM images\" in README.md";
+         "; each is a ROM dump (16 KB, or 32 KB for a Dragon 64 pair) or a program file, see \"ROM images\" "
+         "in README.md";
 }
 
 constexpr const char* kCorruptRom = "ROM File Appears To Be Corrupt";

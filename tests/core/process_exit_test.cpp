@@ -66,8 +66,8 @@ TEST_F(OrvelleProcess, MissingRomFailsWithStatus1AndSaysWhereItLooked) {
   EXPECT_EQ(result.errors, "ORVELLE <DEBUG>: Cannot Find ROM File\n"
                            "orvelle: looked for dragrom.dgn, then tandyrom.dgn, in CARTRIGE/ and in " +
                                scratch.path().string() +
-                               " (letter case ignored); each is a 16 KB ROM dump or a program file, see \"ROM "
-                               "images\" in README.md\n");
+                               " (letter case ignored); each is a ROM dump (16 KB, or 32 KB for a Dragon 64 "
+                               "pair) or a program file, see \"ROM images\" in README.md\n");
 }
 
 TEST_F(OrvelleProcess, ARawDumpRunsAndTheFieldLimitEndsItWithBreakAndStatus0) {

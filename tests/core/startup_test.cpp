@@ -264,8 +264,8 @@ TEST_F(StartupTest, MissingRomStopsWithoutProgramCounter) {
   // The terminal, not the PC screen, also says what was looked for where.
   EXPECT_EQ(advice_line(result), "orvelle: looked for dragrom.dgn, then tandyrom.dgn, in CARTRIGE/ and in " +
                                      std::filesystem::current_path().string() +
-                                     " (letter case ignored); each is a 16 KB ROM dump or a program file, see "
-                                     "\"ROM images\" in README.md\n");
+                                     " (letter case ignored); each is a ROM dump (16 KB, or 32 KB for a Dragon 64 "
+                                     "pair) or a program file, see \"ROM images\" in README.md\n");
   // The PC screen is back in 80-column text with the message in cyan after an empty line.
   EXPECT_EQ(pc_screen.kind, ScreenKind::Text);
   EXPECT_EQ(pc_screen.text_columns, 80);
