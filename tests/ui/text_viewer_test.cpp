@@ -57,8 +57,8 @@ TEST_F(TextViewer, PagesMovementAndEdgeCases) {
       {"five lines", "one\ntwo\nthree\nfour\nfive\n",
        "{screen a}{Down}{screen b}{Up}{screen c}{Esc}",
        {{"a", "viewer_five_lines"}, {"b", "viewer_five_lines"}, {"c", "viewer_five_lines"}}},
-      // 101 lines with the end of the file: End shows lines 80-100 and an
-      // empty row, 79 lines can be scrolled back.
+      // A hundred lines: End fills the 21 rows with lines 80-100 (no empty
+      // row: the last line is the file's), and 79 lines can be scrolled back.
       {"a hundred lines", numbered_lines(100, "a hundred"),
        "{screen first}{End}{screen end}{PgUp}{screen pgup}{Up}{screen up}{Down}{screen down}{PgDn}{screen pgdn}"
        "{Home}{screen home}{Esc}",
