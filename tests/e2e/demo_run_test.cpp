@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/wav_file.h"
 #include "tools/support/tool_runner.h"
 
 namespace {
@@ -156,6 +157,39 @@ TEST_F(DemoRun, HelpAndInfoScreensOverTheDemo) {
 TEST_F(DemoRun, ServiceInterfaceIdentifies) {
   run("{wait 20}6{wait 5}{screen service}");
   expect_dump("service.txt");
+}
+
+// The joystick item follows the mouse (there is no game adapter) and its button.
+TEST_F(DemoRun, JoystickFollowsTheMouse) {
+  run("{wait 20}3{wait 5}{mouse 0 0}{wait 5}{screen joystick_corner}{mouse 639 199}{mouse-buttons 1}{wait 5}"
+      "{screen joystick_pressed}");
+  expect_dump("joystick_corner.txt");
+  expect_dump("joystick_pressed.txt");
+}
+
+// The sound item plays a tone on the DAC, then one on the single-bit output.
+// With the demo's delay routine a DAC period takes halves of 221 and 229
+// cycles (894886 / 450 Hz) and a single-bit half period 234 cycles (894886 /
+// 468 Hz); the recording shows both, one after the other.
+TEST_F(DemoRun, SoundItemRecordsBothTones) {
+  setenv("ORVELLE_AUDIO", "sound.wav", 1);
+  run("{wait 20}7{wait 30}");
+  unsetenv("ORVELLE_AUDIO");
+  const WavFile wav = read_wav(workspace.directory() / "sound.wav");
+  ASSERT_EQ(wav.problem, "");
+  const std::vector<size_t> crossings = zero_crossings(wav.samples);
+  ASSERT_GT(crossings.size(), 1000u) << "no tone recorded";
+  // The two tones, taken well inside each: 400 periods of each, about a fifth
+  // of a second and a tenth.
+  const size_t start = crossings.front();
+  const size_t dac_at = start + wav.sample_rate / 20;
+  const size_t single_bit_at = start + wav.sample_rate * 22 / 100;
+  const auto frequency_between = [&](size_t from, size_t to) {
+    std::vector<int16_t> part(wav.samples.begin() + static_cast<long>(from), wav.samples.begin() + static_cast<long>(to));
+    return tone_frequency(part, wav.sample_rate);
+  };
+  EXPECT_NEAR(frequency_between(dac_at, dac_at + wav.sample_rate / 10), 894886.0 / 450, 20.0);
+  EXPECT_NEAR(frequency_between(single_bit_at, single_bit_at + wav.sample_rate / 20), 894886.0 / 468, 20.0);
 }
 
 // A breakpoint on the ROM's joystick routine stops the program when the
