@@ -222,6 +222,21 @@ TEST_F(HeadlessFrontend, StopSignalsEndTheRunAtTheNextPoll) {
   EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
+// While emulated time stands still (the monitor or a screen of the emulator
+// waiting for a key), 5000 polls count as a field, so the limit still comes.
+TEST_F(HeadlessFrontend, FieldLimitComesWhileEmulatedTimeStandsStill) {
+  pc_set_stop_handler(throw_limit_stop);
+  start("", "2");
+  int stopped_at = 0;
+  try {
+    record(20000);
+  } catch (const LimitStop& stop) {
+    stopped_at = stop.poll;
+  }
+  EXPECT_EQ(stopped_at, 10000);
+  pc_set_stop_handler(nullptr);
+}
+
 TEST_F(HeadlessFrontend, BiosReadKeyWaitsForTheScript) {
   start("{wait 30}Hi{Enter}");
   EXPECT_EQ(bios_read_key(), 0x2348);
