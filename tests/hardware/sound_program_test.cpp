@@ -104,6 +104,33 @@ TEST_F(SoundProgramTest, ASingleBitSquareWaveHasTheFrequencyOfItsLoop) {
   }
 }
 
+// The DAC reaches the speaker only while the multiplexer selects it and the
+// sound output is on; the single bit is heard whatever the multiplexer does.
+// Heard together, the tones give the DAC's frequency, the single bit alone three times it.
+TEST_F(SoundProgramTest, TheDacIsSilentUnlessSelectedAndOnWhileTheSingleBitSounds) {
+  struct Case {
+    const char* what;
+    std::initializer_list<uint8_t> after_set_up;
+    bool dac_heard;
+  };
+  const Case cases[] = {
+      {"both heard", {}, true},
+      {"sound off: CB2 of PIA 1 low", {0x86, 0x34, 0xB7, 0xFF, 0x23}, false},        // LDA #$34, STA $FF23
+      {"multiplexer elsewhere: CA2 of PIA 0 high", {0x86, 0x3C, 0xB7, 0xFF, 0x01}, false},  // LDA #$3C, STA $FF01
+  };
+  const uint16_t count = 100;
+  const double iteration = 3 * (10 + 8 * count) + 10;  // cycles: three single-bit toggles, one DAC toggle
+  const double dac_frequency = kCyclesPerSecond / (2 * iteration);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run_until_f10(single_bit_over_dac(count, c.after_set_up), 100), 0);
+    const double expected = c.dac_heard ? dac_frequency : 3 * dac_frequency;
+    EXPECT_NEAR(tone_frequency(recorded(), 44100, 4410), expected, expected * 0.01);
+    TearDown();
+    SetUp();
+  }
+}
+
 // Level changes are found as rises and falls between neighbouring samples;
 // a change shared by two samples counts once, with both parts.
 struct LevelStep {

@@ -1,6 +1,7 @@
 // Small Dragon 32 ROM programs that make sound, for whole runs of the emulator.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "hardware/keyboard_roms.h"
@@ -48,5 +49,25 @@ inline MiniAssembler dac_ramp(uint16_t count) {
   program.emit({0x8B, 0x04})    // ADDA #4
       .branch(0x26, "level")    // BNE level
       .branch(0x20, "level");   // BRA level
+  return program;
+}
+
+// Toggles the single bit three times, each after 10 + 8 * count cycles, then
+// the DAC between 0 and $FC, for ever: the single bit at three times the
+// DAC's frequency. The bytes in after_set_up run once after the set-up, to
+// switch the DAC off the speaker.
+inline MiniAssembler single_bit_over_dac(uint16_t count, std::initializer_list<uint8_t> after_set_up) {
+  MiniAssembler program(kRomStart);
+  set_up_sound_outputs(program);
+  program.emit(after_set_up).emit({0x4F, 0x5F});  // CLRA, CLRB
+  program.label("top");
+  for (const char* wait : {"wait1", "wait2", "wait3"}) {
+    program.emit({0x88, 0x02})     // EORA #2
+        .emit({0xB7, 0xFF, 0x22});  // STA $FF22
+    delay(program, count, wait);
+  }
+  program.emit({0xC8, 0xFC})     // EORB #$FC
+      .emit({0xF7, 0xFF, 0x20})  // STB $FF20
+      .branch(0x20, "top");      // BRA top
   return program;
 }
