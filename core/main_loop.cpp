@@ -279,7 +279,8 @@ inline void run_fetched_instruction(std::index_sequence<Opcodes...>) {
     cpu_execute();
     return;
   }
-  ((opcode == Opcodes && (execute_row<0, Opcodes, cpu_ops::run_operation<Row<0, Opcodes>>>(), true)) || ...);
+  static_cast<void>(
+      ((opcode == Opcodes && (execute_row<0, Opcodes, cpu_ops::run_operation<Row<0, Opcodes>>>(), true)) || ...));
 }
 
 [[gnu::flatten]] bool run_instructions_back_to_back() {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint8_t kUnmappedRead = 0x7E;
-constexpr uint8_t kBiosShiftAndCaps = 0x43;
 // In a PIA control register: the flag of the C1 input and its interrupt enable.
 constexpr uint8_t kInterruptFlag = 0x80;
 constexpr uint8_t kInterruptEnable = 0x01;
