@@ -76,6 +76,12 @@ void bus_refresh_pages() {
     bus.read_pages[page] = have_memory ? read_page(page) : nullptr;
     bus.write_pages[page] = have_memory ? write_page(page) : nullptr;
   }
+  // The plain pages run from $0000 up to the first page read from elsewhere.
+  int plain_pages = 0;
+  while (have_memory && plain_pages < kPageCount &&
+         bus.read_pages[plain_pages] == bus.address_space.get() + (plain_pages << kPageShift))
+    ++plain_pages;
+  bus.plain_read_limit = static_cast<uint16_t>(plain_pages << kPageShift);
 }
 
 uint8_t mem_read(uint16_t addr) {

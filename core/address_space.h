@@ -26,10 +26,10 @@ void bus_refresh_pages();
 
 // Fast paths for the processor, with the same effect as mem_read and mem_write.
 // A page without a pointer (the I/O page, or tables not made yet) takes the
-// full path. RAM below $8000 is the same on every machine and map, and is
-// read without the table's extra load in the way.
+// full path. Below plain_read_limit the bytes are read without the table's
+// extra load in the way.
 inline uint8_t bus_read(uint16_t addr) {
-  if (addr < kUpperHalf) [[likely]] return bus.address_space[addr];
+  if (addr < bus.plain_read_limit) [[likely]] return bus.address_space[addr];
   const uint8_t* page = bus.read_pages[addr >> kPageShift];
   if (page) [[likely]] return page[addr & kPageOffsetMask];
   return mem_read(addr);

@@ -34,6 +34,10 @@ struct BusState {
   Architecture architecture = Architecture::Dragon32;
   uint8_t map_type = 0;     // 0 ROM map, 1 all-RAM map
   uint8_t case_flag = 0xFF; // last value written to $0149
+  // Reads below this address come straight from address_space: all RAM
+  // below $8000, and up to the I/O page while the main ROM and cartridge
+  // area are what the processor sees above it (0 until the tables are made).
+  uint16_t plain_read_limit = 0;
   std::array<const uint8_t*, kPageCount> read_pages{};
   std::array<uint8_t*, kPageCount> write_pages{};
   PageMapKey pages_made_for;

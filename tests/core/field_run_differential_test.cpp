@@ -219,6 +219,7 @@ class PageTableDifferentialTest : public MachineTest {
     if (tables) bus_refresh_pages();
     for (int i = 0; i < c.instructions; ++i) {
       if (!tables) {
+        bus.plain_read_limit = 0;
         bus.read_pages = {};
         bus.write_pages = {};
         bus.pages_made_for = {};
