@@ -456,13 +456,18 @@ inline void op_rti() {
   pull_registers();
 }
 
-template <class R>
-void op_swi() {
+// E set and every register stacked on S, as SWI and IRQ stack them.
+inline void push_entire_state() {
   cpu.e = 1;
   ds.selector = SEL_S;
   select_operand();
   ds.operand1 = kWholeRegisterSet;
   push_registers();
+}
+
+template <class R>
+void op_swi() {
+  push_entire_state();
   trace_text("SWI");
   if constexpr (R::page2) {
     cpu.pc = read_word(kSwi2Vector);

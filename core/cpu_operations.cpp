@@ -70,11 +70,7 @@ void pull_registers() {
 }
 
 void cpu_irq() {
-  cpu.e = 1;
-  ds.selector = SEL_S;
-  select_operand();
-  ds.operand1 = kWholeRegisterSet;
-  push_registers();
+  push_entire_state();
   cpu.i = 1;
   cpu.pc = read_word(kIrqVector);
 }

@@ -23,6 +23,7 @@
 #include "hardware/video_display.h"
 #include "platform/frontend.h"
 #include "core/machine.h"
+#include "tests/fuzz/fuzz_machine.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -31,15 +32,6 @@ constexpr size_t kRegisterBytes = 12;
 constexpr int kInstructions = 2000;
 constexpr uint32_t kFieldCycles = 1112;  // as with /Q/Q, so that short runs see fields
 constexpr uint16_t kRomStart = kUpperHalf, kVectors = kVectorArea;
-
-void set_up_machine() {
-  if (bus.address_space) return;
-  setenv("ORVELLE_FRONTEND", "headless", 1);
-  frontend_start();
-  bus.address_space = std::make_unique<uint8_t[]>(kAddressSpaceSize);
-  bus.upper_ram = std::make_unique<uint8_t[]>(kUpperRamSize);
-  bus.second_rom = std::make_unique<uint8_t[]>(kSecondRomSize);
-}
 
 void fill_memory(const uint8_t* code, size_t size) {
   std::memset(bus.address_space.get(), 0, kAddressSpaceSize);
@@ -84,7 +76,7 @@ bool flags_are_bits() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + kRegisterBytes) return 0;
   fuzz_enter_scratch_folder();  // anything a program makes the emulator write lands here
-  set_up_machine();
+  fuzz_machine_set_up();
   bus.architecture = static_cast<Architecture>(data[0] % 3);
   fill_memory(data + 1 + kRegisterBytes, size - 1 - kRegisterBytes);
   display = DisplayState{};

@@ -22,21 +22,13 @@
 #include "hardware/video_display.h"
 #include "media/snapshot_loader.h"
 #include "platform/frontend.h"
+#include "tests/fuzz/fuzz_machine.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr uint32_t kUpperStart = 0x8000;
 constexpr uint16_t kDragon32LastByte = 0xFFED;
-
-void set_up_machine() {
-  if (bus.address_space) return;
-  setenv("ORVELLE_FRONTEND", "headless", 1);
-  frontend_start();
-  bus.address_space = std::make_unique<uint8_t[]>(kAddressSpaceSize);
-  bus.upper_ram = std::make_unique<uint8_t[]>(kUpperRamSize);
-  bus.second_rom = std::make_unique<uint8_t[]>(kSecondRomSize);
-}
 
 // Memory holds a pattern, so that a byte stored in the wrong place shows.
 void fill_memory() {
@@ -108,7 +100,7 @@ bool compared(uint32_t addr, uint16_t return_address) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz_enter_scratch_folder();
-  set_up_machine();
+  fuzz_machine_set_up();
   bus.architecture = static_cast<Architecture>(data[0] % 3);
   bus.map_type = 0;
   options = EmulatorOptions{};
