@@ -61,18 +61,12 @@ void reg8_write() {
   }
 }
 
-uint8_t cpu_fetch_opcode() { return fetch_next_opcode(); }
-
-void cpu_execute() {
-  DecodeState& ds = decode_state;
-  const uint8_t opcode = ds.opcode;
-  if (opcode != kPage2Prefix && opcode != kPage3Prefix) [[likely]] {
-    row_routines[0][opcode]();
-    return;
-  }
-  ds.opcode = fetch_byte();
-  row_routines[opcode == kPage2Prefix ? 1 : 2][ds.opcode]();
+uint8_t cpu_fetch_opcode() {
+  decode_state.opcode = fetch_byte(cpu.pc);
+  return decode_state.opcode;
 }
+
+void cpu_execute() { cpu.pc = execute_opcode<true>(decode_state.opcode, cpu.pc); }
 
 void cpu_reset() {
   cpu.pc = read_word(kResetVector);

@@ -67,7 +67,6 @@ struct DecodeState {
   uint16_t next_pc = 0;
   uint16_t ea_word = 0;      // the word at ea before the operation ran (trace only)
   uint16_t return_addr = 0;  // pushed by the latest BSR, LBSR or JSR
-  bool taken = false;
   bool waits_for_interrupt = false;  // CWAI or SYNC ran: the main loop ends the field
 };
 

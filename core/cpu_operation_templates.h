@@ -409,24 +409,24 @@ inline bool branch_condition(uint8_t opcode) {
   return (opcode & 1) ? !condition : condition;
 }
 
-inline void push_return_address() {
-  ds.return_addr = cpu.pc;
+inline void push_return_address(uint16_t pc) {
+  ds.return_addr = pc;
   cpu.s = add16(cpu.s, -2);
-  write_word(cpu.s, cpu.pc);
+  write_word(cpu.s, pc);
 }
 
 template <class R>
-void op_branch() {
+void op_branch(uint16_t& pc) {
   constexpr uint8_t kBsr = 0x8D, kLbsr = 0x17, kLastJmp = 0x90;
   constexpr uint8_t opcode = R::opcode;
   const char* text;
-  ds.taken = true;
+  bool taken = true;
   if constexpr (R::mode == MODE_RELATIVE) {
     if (opcode == kBsr || opcode == kLbsr) {
-      push_return_address();
+      push_return_address(pc);
       text = "BSR";
     } else if (opcode >= 0x21 && opcode <= 0x2F) {
-      ds.taken = branch_condition(opcode);
+      taken = branch_condition(opcode);
       text = kBranchTexts[opcode & 0x0F];
     } else {
       text = "BRA";
@@ -434,15 +434,20 @@ void op_branch() {
   } else if (opcode <= kLastJmp) {
     text = "JMP";
   } else {
-    push_return_address();
+    push_return_address(pc);
     text = "JSR";
   }
-  if (ds.taken) cpu.pc = ds.ea;
+  // A real jump on the host, not a conditional move: the host predicts it,
+  // so the next instruction's fetch need not wait for the flags.
+  if (taken) {
+    pc = ds.ea;
+    asm volatile("");
+  }
   trace_text(text);
 }
 
-inline void op_rts() {
-  cpu.pc = read_word(cpu.s);
+inline void op_rts(uint16_t& pc) {
+  pc = read_word(cpu.s);
   cpu.s = add16(cpu.s, 2);
   trace_text("RTS");
 }
@@ -572,9 +577,17 @@ inline void op_exg() {
 }
 
 
-// The operation of row R.
+// The operations that reach the program counter only through cpu.pc: by a
+// register code, a stack mask, a vector or reset.
+constexpr bool sets_cpu_pc(uint8_t operation) {
+  return operation == OP_EXG || operation == OP_TFR || operation == OP_PUL || operation == OP_RTI ||
+         operation == OP_SWI || operation == OP_RESET;
+}
+
+// The operation of row R, with the program counter in pc (cpu.pc holds the
+// same as it starts).
 template <class R>
-void run_operation() {
+void run_operation(uint16_t& pc) {
   constexpr uint8_t op = R::operation;
   if constexpr (op == OP_ABX) op_abx();
   else if constexpr (op == OP_ADC) op_adc<R>();
@@ -593,7 +606,7 @@ void run_operation() {
   else if constexpr (op == OP_EOR) op_eor<R>();
   else if constexpr (op == OP_EXG) op_exg();
   else if constexpr (op == OP_INC) op_inc<R>();
-  else if constexpr (op == OP_BRANCH) op_branch<R>();
+  else if constexpr (op == OP_BRANCH) op_branch<R>(pc);
   else if constexpr (op == OP_LD8) op_ld8<R>();
   else if constexpr (op == OP_LD16) op_ld16<R>();
   else if constexpr (op == OP_LEA) op_lea<R>();
@@ -608,7 +621,7 @@ void run_operation() {
   else if constexpr (op == OP_ROL) op_rol<R>();
   else if constexpr (op == OP_ROR) op_ror<R>();
   else if constexpr (op == OP_RTI) op_rti();
-  else if constexpr (op == OP_RTS) op_rts();
+  else if constexpr (op == OP_RTS) op_rts(pc);
   else if constexpr (op == OP_SBC) op_sbc<R>();
   else if constexpr (op == OP_SEX) op_sex();
   else if constexpr (op == OP_ST8) op_st8<R>();
@@ -621,6 +634,7 @@ void run_operation() {
   else if constexpr (op == OP_TST) op_tst<R>();
   else if constexpr (op == OP_RESET) op_reset();
   else op_illegal();
+  if constexpr (sets_cpu_pc(op)) pc = cpu.pc;
 }
 static_assert(OP_ILLEGAL + 1 == kOperationCount, "run_operation names every operation");
 

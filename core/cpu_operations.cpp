@@ -89,15 +89,20 @@ void cpu_firq() {
 
 namespace {
 
-template <uint8_t Prefix, size_t... Opcodes>
+template <uint8_t Prefix, bool Traced, size_t... Opcodes>
 constexpr std::array<RowRoutine, 256> make_row_routines(std::index_sequence<Opcodes...>) {
-  return {run_row<Prefix, Opcodes, run_operation<Row<Prefix, Opcodes>>>...};
+  return {run_row<Prefix, Opcodes, run_operation<Row<Prefix, Opcodes>>, Traced>...};
 }
 
 }  // namespace
 
-const std::array<RowRoutine, 256> row_routines[3] = {
-    make_row_routines<0>(std::make_index_sequence<256>()),
-    make_row_routines<kPage2Prefix>(std::make_index_sequence<256>()),
-    make_row_routines<kPage3Prefix>(std::make_index_sequence<256>()),
+const std::array<RowRoutine, 256> traced_row_routines[3] = {
+    make_row_routines<0, true>(std::make_index_sequence<256>()),
+    make_row_routines<kPage2Prefix, true>(std::make_index_sequence<256>()),
+    make_row_routines<kPage3Prefix, true>(std::make_index_sequence<256>()),
+};
+const std::array<RowRoutine, 256> untraced_row_routines[3] = {
+    make_row_routines<0, false>(std::make_index_sequence<256>()),
+    make_row_routines<kPage2Prefix, false>(std::make_index_sequence<256>()),
+    make_row_routines<kPage3Prefix, false>(std::make_index_sequence<256>()),
 };

@@ -5,10 +5,13 @@
 #include "core/cpu_decode.h"
 
 // The routine of each opcode row (core/cpu_rows.h): its decoding, then its
-// operation. Rows without a prefix, behind the page-2 prefix and behind the
-// page-3 prefix.
-using RowRoutine = void (*)();
-extern const std::array<RowRoutine, 256> row_routines[3];
+// operation, from the address after the opcode to the address after the
+// instruction. Rows without a prefix, behind the page-2 prefix and behind the
+// page-3 prefix; with the trace hooks, and without them for instructions
+// run while tracing is off.
+using RowRoutine = uint16_t (*)(uint16_t pc);
+extern const std::array<RowRoutine, 256> traced_row_routines[3];
+extern const std::array<RowRoutine, 256> untraced_row_routines[3];
 
 // Push or pull the registers of the mask in decode_state.operand1 on the stack
 // register that decode_state.selector names (SEL_S or SEL_U, reg16 already

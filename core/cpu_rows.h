@@ -30,9 +30,12 @@ constexpr bool names_reg8(uint8_t selector) {
   return selector == SEL_A || selector == SEL_B || selector == SEL_DP;
 }
 
-inline uint8_t fetch_byte() {
-  uint8_t value = bus_read(cpu.pc);
-  cpu.pc = static_cast<uint16_t>(cpu.pc + 1);
+// Reads the byte at pc and steps pc past it. The main loop's instructions run
+// back to back keep the program counter in a local, which it passes here;
+// cpu_execute passes cpu.pc itself.
+inline uint8_t fetch_byte(uint16_t& pc) {
+  uint8_t value = bus_read(pc);
+  pc = static_cast<uint16_t>(pc + 1);
   return value;
 }
 
@@ -50,9 +53,9 @@ inline constexpr IndexedForm kIndexedForms[16] = {
 };
 inline constexpr uint8_t kIndirectCycles = 3;
 
-inline int32_t fetch_signed_word() {
-  uint8_t high = fetch_byte();
-  return static_cast<int16_t>(high << 8 | fetch_byte());
+inline int32_t fetch_signed_word(uint16_t& pc) {
+  uint8_t high = fetch_byte(pc);
+  return static_cast<int16_t>(high << 8 | fetch_byte(pc));
 }
 
 // The effective address of an indexed post-byte, with the register's
@@ -60,7 +63,8 @@ inline int32_t fetch_signed_word() {
 // in locals: a decode field read back right after a store through the index
 // register would wait for that store. The fields that describe the form are
 // read by the trace alone, so they are stored only while tracing.
-inline uint16_t indexed_address(uint8_t post, uint32_t& cycles) {
+template <bool Traced>
+inline uint16_t indexed_address(uint8_t post, uint32_t& cycles, uint16_t& pc) {
   DecodeState& ds = decode_state;
   static uint16_t* const index_regs[4] = {&cpu.x, &cpu.y, &cpu.u, &cpu.s};
   uint8_t index_code = (post >> 5) & 3;
@@ -82,23 +86,23 @@ inline uint16_t indexed_address(uint8_t post, uint32_t& cycles) {
     switch (nibble) {
       case 0x5: offset = static_cast<int8_t>(cpu.b); break;
       case 0x6: offset = static_cast<int8_t>(cpu.a); break;
-      case 0x8: offset = static_cast<int8_t>(fetch_byte()); break;
-      case 0x9: offset = fetch_signed_word(); break;
+      case 0x8: offset = static_cast<int8_t>(fetch_byte(pc)); break;
+      case 0x9: offset = fetch_signed_word(pc); break;
       case 0xB: offset = cpu.d; break;
       case 0xC:
-        offset = static_cast<int8_t>(fetch_byte());
+        offset = static_cast<int8_t>(fetch_byte(pc));
         index_code = INDEX_PCR;
-        ds.index_scratch = cpu.pc;
+        ds.index_scratch = pc;
         index_reg = &ds.index_scratch;
         break;
       case 0xD:
-        offset = fetch_signed_word();
+        offset = fetch_signed_word(pc);
         index_code = INDEX_PCR;
-        ds.index_scratch = cpu.pc;
+        ds.index_scratch = pc;
         index_reg = &ds.index_scratch;
         break;
       case 0xF:
-        offset = fetch_signed_word();
+        offset = fetch_signed_word(pc);
         index_code = INDEX_NONE;
         ds.index_scratch = 0;
         index_reg = &ds.index_scratch;
@@ -114,7 +118,7 @@ inline uint16_t indexed_address(uint8_t post, uint32_t& cycles) {
     ea = read_word(ea);
     cycles += kIndirectCycles;
   }
-  if (trace_on) [[unlikely]] {
+  if (Traced && trace_on) [[unlikely]] {
     ds.index_code = index_code;
     ds.index_reg = index_reg;
     ds.nibble = nibble;
@@ -148,6 +152,12 @@ constexpr DecodeState adjusted_row(uint8_t prefix, uint8_t opcode) {
   ds.selector = row_entry(prefix, opcode).selector;
   if (prefix != 0) apply_page_adjustments(ds);
   return ds;
+}
+
+// The operations that read their post-byte from decode_state.operand1.
+constexpr bool takes_post_byte(uint8_t operation) {
+  return operation == OP_PSH || operation == OP_PUL || operation == OP_CWAI || operation == OP_TFR ||
+         operation == OP_EXG;
 }
 
 // A row as the operations see it at compile time.
@@ -203,11 +213,18 @@ inline void select_row_operand(DecodeState& ds) {
   }
 }
 
-// Decodes the instruction of the row whose opcode (after any prefix)
-// cpu_execute left in decode_state and runs Operation on it; leaves its
-// cycle count in decode_state.cycles.
-template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
-inline void execute_row() {
+// The operations that add the bytes they move to decode_state.cycles.
+constexpr bool counts_moved_bytes(uint8_t operation) {
+  return operation == OP_PSH || operation == OP_PUL || operation == OP_RTI || operation == OP_SWI;
+}
+
+// Decodes the instruction of the row whose opcode (after any prefix) was
+// fetched from before pc and runs Operation on it; leaves pc after the
+// instruction and returns its cycle count, which the traced form also leaves
+// in decode_state.cycles. cpu.pc holds the address after the operand bytes
+// while Operation runs, for what it calls.
+template <uint8_t Prefix, uint8_t Opcode, void (*Operation)(uint16_t&), bool Traced>
+inline uint32_t execute_row(uint16_t& pc) {
   constexpr const OpcodeEntry& entry = row_entry(Prefix, Opcode);
   constexpr DecodeState adjusted = adjusted_row(Prefix, Opcode);
   constexpr bool page2 = Prefix == kPage2Prefix;
@@ -217,24 +234,35 @@ inline void execute_row() {
 
   // The operand bytes are kept in locals and the word built from them: reading
   // the word back from the two bytes just stored would stall the host.
-  uint8_t first;
-  uint8_t second;
+  uint8_t first = 0;
+  uint8_t second = 0;
   uint8_t third = 0;
-  if constexpr (length >= 2) {
-    first = fetch_byte();
-    ds.operand1 = first;
-  } else {
-    first = ds.operand1;
-  }
-  if constexpr (length >= 3) {
-    second = fetch_byte();
-    ds.operand2 = second;
-    if constexpr (length == 4) third = fetch_byte();
-  } else {
-    second = ds.operand2;
-  }
+  if constexpr (length >= 2) first = fetch_byte(pc);
+  if constexpr (length >= 3) second = fetch_byte(pc);
+  if constexpr (length == 4) third = fetch_byte(pc);
   const uint16_t operand_word = static_cast<uint16_t>(first << 8 | second);
-  if (trace_on) [[unlikely]] trace_bytes_column(static_cast<uint8_t>(length - 1), third);
+
+  // The traced form fills in the whole decode record for the trace and the
+  // monitor. Instructions run back to back write only what their operation
+  // reads back from it (the post-byte, the stack register): every store costs
+  // the host time on every instruction.
+  if constexpr (Traced) {
+    ds.operand1 = first;
+    ds.operand2 = second;
+    ds.page2 = page2;
+    ds.page3 = Prefix == kPage3Prefix;
+    ds.operation = adjusted.operation;
+    ds.selector = adjusted.selector;
+    select_row_operand<adjusted.selector>(ds);
+    ds.entry = &entry;
+    if (trace_on) [[unlikely]] trace_bytes_column(static_cast<uint8_t>(length - 1), third);
+  } else {
+    if constexpr (takes_post_byte(adjusted.operation)) ds.operand1 = first;
+    if constexpr (adjusted.operation == OP_PSH || adjusted.operation == OP_PUL) {
+      ds.selector = adjusted.selector;
+      select_row_operand<adjusted.selector>(ds);
+    }
+  }
 
   // A program can read the immediate slot back. The operations take an
   // immediate operand from operand_word, which holds the same bytes (no other
@@ -244,12 +272,6 @@ inline void execute_row() {
     if constexpr (adjusted.selector <= SEL_PC) bus.address_space[kImmediateSlot + 1] = second;
     ds.operand_word = operand_word;
   }
-  ds.page2 = page2;
-  ds.page3 = Prefix == kPage3Prefix;
-  ds.operation = adjusted.operation;
-  ds.selector = adjusted.selector;
-  select_row_operand<adjusted.selector>(ds);
-  ds.entry = &entry;
 
   uint32_t cycles = entry.cycles;
   if constexpr (entry.mode == MODE_IMMEDIATE) {
@@ -260,33 +282,51 @@ inline void execute_row() {
     ds.ea = operand_word;
   } else if constexpr (entry.mode == MODE_RELATIVE) {
     if constexpr (page2 || Opcode == 0x16 || Opcode == 0x17) {
-      ds.ea = static_cast<uint16_t>(cpu.pc + operand_word);
+      ds.ea = static_cast<uint16_t>(pc + operand_word);
     } else {
-      ds.ea = static_cast<uint16_t>(cpu.pc + static_cast<int8_t>(first));
+      ds.ea = static_cast<uint16_t>(pc + static_cast<int8_t>(first));
     }
   } else if constexpr (entry.mode == MODE_INDEXED) {
-    ds.ea = indexed_address(first, cycles);
+    ds.ea = indexed_address<Traced>(first, cycles, pc);
   }  // inherent and none keep the previous ea
-  ds.cycles = cycles;
+  if constexpr (Traced || counts_moved_bytes(adjusted.operation)) ds.cycles = cycles;
   // The word at ea is shown by the trace only, so it is read only while tracing.
-  if (trace_on) [[unlikely]] trace_read_ea_word();
-  ds.next_pc = cpu.pc;
+  if (Traced && trace_on) [[unlikely]] trace_read_ea_word();
+  ds.next_pc = pc;
+  cpu.pc = pc;
 
-  Operation();
+  Operation(pc);
 
-  if (trace_on) [[unlikely]] trace_operand_text();
+  if (Traced && trace_on) [[unlikely]] {
+    cpu.pc = pc;
+    trace_operand_text();
+  }
+  if constexpr (Traced || counts_moved_bytes(adjusted.operation)) return ds.cycles;
+  return cycles;
 }
 
-// A row's routine for cpu_execute. Flattened: the operation, the operand
-// fetches and the memory accesses are compiled into it.
-template <uint8_t Prefix, uint8_t Opcode, void (*Operation)()>
-[[gnu::flatten]] void run_row() {
-  execute_row<Prefix, Opcode, Operation>();
+// A row's routine: from the address after its opcode to the address after
+// the instruction. Flattened: the operation, the operand fetches and the
+// memory accesses are compiled into it, with the program counter in a
+// register instead of the machine record, where each instruction would wait
+// for the previous one's store of it. Made twice from the same template:
+// with the trace hooks for cpu_execute, and without them for the main loop's
+// instructions run back to back, which run only while tracing is off.
+template <uint8_t Prefix, uint8_t Opcode, void (*Operation)(uint16_t&), bool Traced>
+[[gnu::flatten]] uint16_t run_row(uint16_t pc) {
+  const uint32_t cycles = execute_row<Prefix, Opcode, Operation, Traced>(pc);
+  if constexpr (!Traced) decode_state.cycles = cycles;
+  return pc;
 }
 
-// The body of cpu_fetch_opcode, which the main loop's instructions run back
-// to back also use.
-inline uint8_t fetch_next_opcode() {
-  decode_state.opcode = fetch_byte();
-  return decode_state.opcode;
+// The instruction of opcode, its program counter after the opcode passed in
+// and the one after the instruction returned (cpu.pc is left as the
+// operation left it). A page prefix reads the opcode after it.
+template <bool Traced>
+inline uint16_t execute_opcode(uint8_t opcode, uint16_t pc) {
+  const std::array<RowRoutine, 256>* routines = Traced ? traced_row_routines : untraced_row_routines;
+  if (opcode != kPage2Prefix && opcode != kPage3Prefix) [[likely]] return routines[0][opcode](pc);
+  const uint8_t prefixed = fetch_byte(pc);
+  if constexpr (Traced) decode_state.opcode = prefixed;
+  return routines[opcode == kPage2Prefix ? 1 : 2][prefixed](pc);
 }

@@ -265,39 +265,64 @@ bool needs_full_pass() {
   return key_hook_active ? command_key_held() : loop.poll_fields >= kBiosPollFields;
 }
 
+// The instruction of opcode without the trace hooks; returns its cycles. Its
+// row is compiled into the loop below when it has no prefix: the same
+// template as cpu_execute's row, without a call per instruction.
+template <size_t... Opcodes>
+inline uint32_t run_untraced(uint8_t opcode, uint16_t& pc, std::index_sequence<Opcodes...>) {
+  if (opcode == kPage2Prefix || opcode == kPage3Prefix) [[unlikely]] {
+    pc = execute_opcode<false>(opcode, pc);
+    return decode_state.cycles;
+  }
+  uint32_t cycles = 0;
+  static_cast<void>(((opcode == Opcodes &&
+                      (cycles = execute_row<0, Opcodes, cpu_ops::run_operation<Row<0, Opcodes>>, false>(pc), true)) ||
+                     ...));
+  return cycles;
+}
+
 // Instructions back to back while none needs more than fetch, execute and
 // cycles. Returns true at the field point; false when the loop is to look
 // again (a deferred key command ran, the handler took a key event, or a
 // marked address's instruction ran by the full pass).
-// The instruction whose opcode fetch_next_opcode left in decode_state, its
-// row compiled into the loop below when it has no prefix: the same routine
-// as cpu_execute's row, without a call per instruction.
-template <size_t... Opcodes>
-inline void run_fetched_instruction(std::index_sequence<Opcodes...>) {
-  const uint8_t opcode = decode_state.opcode;
-  if (opcode == kPage2Prefix || opcode == kPage3Prefix) [[unlikely]] {
-    cpu_execute();
-    return;
-  }
-  static_cast<void>(
-      ((opcode == Opcodes && (execute_row<0, Opcodes, cpu_ops::run_operation<Row<0, Opcodes>>>(), true)) || ...));
-}
-
+// The program counter and the field's cycle count stay in locals: kept in
+// the machine record, each instruction would wait for the previous one's
+// store of them. cycle_count is still stored after every instruction, as
+// the sound reads it during the next; cpu.pc and the last instruction's
+// cycles whenever the loop is left.
 [[gnu::flatten]] bool run_instructions_back_to_back() {
   update_stop_table();
   bus_refresh_pages();
   const uint32_t handler_events = keyboard.handler_events;
+  const uint32_t field_cycles = options.cycles_per_irq;
+  uint16_t pc = cpu.pc;
+  uint32_t cycles = cycle_count;
   for (;;) {
-    if (stop_table.marked[cpu.pc]) [[unlikely]] return main_loop_pass();
-    fetch_next_opcode();
-    run_fetched_instruction(std::make_index_sequence<256>());
-    if (keyboard.command_code || decode_state.waits_for_interrupt) [[unlikely]] return finish_instruction();
-    cycle_count += decode_state.cycles;
-    if (cycle_count >= options.cycles_per_irq) [[unlikely]] {
+    if (stop_table.marked[pc]) [[unlikely]] {
+      cpu.pc = pc;
+      return main_loop_pass();
+    }
+    const uint8_t opcode = fetch_byte(pc);
+    const uint32_t instruction_cycles = run_untraced(opcode, pc, std::make_index_sequence<256>());
+    const auto leave = [&] {
+      cpu.pc = pc;
+      decode_state.cycles = instruction_cycles;
+    };
+    if (keyboard.command_code || decode_state.waits_for_interrupt) [[unlikely]] {
+      leave();
+      return finish_instruction();
+    }
+    cycles += instruction_cycles;
+    cycle_count = cycles;
+    if (cycles >= field_cycles) [[unlikely]] {
+      leave();
       field_interrupt_point();
       return true;
     }
-    if (keyboard.handler_events != handler_events) [[unlikely]] return false;
+    if (keyboard.handler_events != handler_events) [[unlikely]] {
+      leave();
+      return false;
+    }
   }
 }
 

@@ -62,7 +62,6 @@ TEST_F(ControlTest, ConditionalBranchesFollowTheComparisonTheyName) {
           ASSERT_EQ(cpu.pc, taken ? target : next)
               << std::hex << "opcode " << int(relation.opcode) << " r=" << int(r) << " m=" << int(m)
               << (long_form ? " long" : "");
-          ASSERT_EQ(decode_state.taken, taken);
           ASSERT_EQ(cycles, 3u);  // taken or not, short or long
         }
       }
