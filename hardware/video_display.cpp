@@ -1,6 +1,7 @@
 #include "hardware/video_display.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/address_space.h"
 #include "core/cpu_state.h"
@@ -111,7 +112,8 @@ TextGlyph text_glyph(uint8_t value) {
   return {c, attribute};
 }
 
-void render_text_byte(uint8_t value, uint16_t addr) {
+// Out of line, so that render_byte's graphics path needs no registers saved.
+[[gnu::noinline]] void render_text_byte(uint8_t value, uint16_t addr) {
   int saved_column = 0, saved_row = 0;
   if (trace_on) {
     saved_column = console_column();
@@ -136,8 +138,9 @@ void render_text_byte(uint8_t value, uint16_t addr) {
 
 // A byte as the palette entries of its pixels, bits 7-6 leftmost: 16 pixels
 // in the wide modes (pairs 4 wide), 32 in the narrow ones (pairs 8 wide).
+constexpr int kWideBytePixels = 16;
 struct BytePixels {
-  uint8_t wide[16];
+  uint8_t wide[kWideBytePixels];
   uint8_t narrow[32];
 };
 
@@ -163,10 +166,18 @@ void draw_pixel_rows(const uint8_t (&pixels)[kWidth], int x0, int y) {
   for (int line = y; line <= last_line; ++line) graphics_put_row(x0, line, pixels, kWidth);
 }
 
+// A wide byte whose lines the viewport holds whole: straight into the
+// framebuffer, as a program storing into the screen is mostly this.
+void draw_unclipped_byte(uint8_t value, int column, int y) {
+  uint8_t* at = graphics_pixel_address(column * kWideBytePixels, y);
+  for (int line = 0; line < display.lines_per_row; ++line, at += kGraphicsWidth)
+    std::memcpy(at, kBytePixels[value].wide, kWideBytePixels);
+}
+
 // Inlined: it is most of the work of every byte a program stores into the screen.
 [[gnu::always_inline]] inline void draw_graphics_byte(uint8_t value, int column, int y) {
   if (!display.narrow) {
-    draw_pixel_rows(kBytePixels[value].wide, column * 16, y);
+    draw_pixel_rows(kBytePixels[value].wide, column * kWideBytePixels, y);
     return;
   }
   // Narrow bytes from column 18 on lie wholly past the limit (and the picture).
@@ -174,11 +185,9 @@ void draw_pixel_rows(const uint8_t (&pixels)[kWidth], int x0, int y) {
   if (x0 < kNarrowDrawLimit) draw_pixel_rows(kBytePixels[value].narrow, x0, y);
 }
 
-void render_graphics_byte(uint8_t value, uint16_t addr) {
-  const uint16_t offset = static_cast<uint16_t>(addr - display.display_start);
-  const int row = row_of(offset);
-  int column = offset - row * display.bytes_per_row;
-  int y = row * display.lines_per_row;
+// The other layouts, and bytes the viewport may clip. Kept out of line, so
+// that the straight path needs no registers saved.
+[[gnu::noinline]] void render_laid_out_byte(uint8_t value, int column, int y) {
   const Layout layout = kGraphicsModes[display.shown_mode].layout;
   if (layout == Layout::TwoLineRows) {
     y *= 2;
@@ -192,6 +201,18 @@ void render_graphics_byte(uint8_t value, uint16_t addr) {
   }
   draw_graphics_byte(value, column, y);
   if (layout == Layout::Doubled) draw_graphics_byte(value, column + 16, y);
+}
+
+void render_graphics_byte(uint8_t value, uint16_t addr) {
+  const uint16_t offset = static_cast<uint16_t>(addr - display.display_start);
+  const int row = row_of(offset);
+  const int column = offset - row * display.bytes_per_row;
+  const int y = row * display.lines_per_row;
+  if (display.plain_unclipped && !display.left) [[likely]] {
+    draw_unclipped_byte(value, column, y);
+    return;
+  }
+  render_laid_out_byte(value, column, y);
 }
 
 void check_graphics_error() {
@@ -241,6 +262,10 @@ void take_window() {
   display.row_reciprocal = row_reciprocal(info.bytes_per_row);
   display.lines_per_row = info.lines_per_row;
   display.narrow = display.shown_mode < 8;
+  const int rows = info.bytes_shown / info.bytes_per_row;
+  display.plain_unclipped = info.layout == Layout::Plain && !display.narrow &&
+                            graphics_rectangle_unclipped(0, 0, info.bytes_per_row * kWideBytePixels - 1,
+                                                         rows * info.lines_per_row - 1);
 }
 
 // A colour change that needs no new mode: text redraws, graphics reloads the palette.

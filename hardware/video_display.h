@@ -24,6 +24,7 @@ struct DisplayState {
   uint8_t lines_per_row = 0;
   uint32_t row_reciprocal = 0;  // of bytes_per_row, for dividing by a multiply
   bool narrow = false;
+  bool plain_unclipped = false;  // a plain wide mode whose picture the graphics viewport holds whole
   bool lower_case_text = false;
   uint16_t cursor_type = 0;  // 0 none, 1 block, 2 underline
   bool vga_initialised = false;  // graphics has been opened at least once

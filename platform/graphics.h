@@ -83,6 +83,20 @@ inline void graphics_horizontal_line(int x1, int x2, int y) {
   graphics_fill_span(pc_screen.pixels[y] + x1, x2 - x1 + 1, graphics.colour);
 }
 
+// Whether drawing is open and the rectangle (viewport coordinates) lies
+// wholly inside the region drawing may touch.
+inline bool graphics_rectangle_unclipped(int x1, int y1, int x2, int y2) {
+  return graphics.open && x1 + graphics.view_left >= graphics.clip_left &&
+         x2 + graphics.view_left <= graphics.clip_right && y1 + graphics.view_top >= graphics.clip_top &&
+         y2 + graphics.view_top <= graphics.clip_bottom;
+}
+
+// The pixel at viewport point (x, y), for a caller that knows it unclipped;
+// the pixel below it is kGraphicsWidth further on.
+inline uint8_t* graphics_pixel_address(int x, int y) {
+  return &pc_screen.pixels[y + graphics.view_top][x + graphics.view_left];
+}
+
 // A row of count pixels (palette indexes) from x on line y, viewport
 // coordinates, clipped: a one-line image put over what was there.
 inline void graphics_put_row(int x, int y, const uint8_t* indexes, int count) {

@@ -3,6 +3,9 @@
 // Scroll Lock freeze.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <cstdint>
 
 #include "core/address_space.h"
@@ -282,6 +285,26 @@ TEST_F(VideoDisplayTest, NarrowModesDrawWidePairsAndClipTheRightHalf) {
   for (int column = 15; column < 32; ++column) render_byte(0xFF, static_cast<uint16_t>(0x0600 + column));
   EXPECT_EQ(pixels(480, 0, 32), std::vector<int>(32, 6));
   for (int x = 576; x < kGraphicsWidth; ++x) ASSERT_EQ(pc_screen.pixels[4][x], 0) << x;
+}
+
+// The plain wide modes whose picture the viewport holds draw a byte straight
+// into the framebuffer; the result must be what the clipped path draws, and
+// nothing may reach the border, in every wide mode.
+TEST_F(VideoDisplayTest, BytesDrawnStraightIntoTheFramebufferMatchTheClippedPath) {
+  for (uint8_t sam_mode = 0; sam_mode < 8; ++sam_mode) {
+    SCOPED_TRACE(testing::Message() << "mode " << sam_mode + 8);
+    for (uint16_t offset = 0; offset < 0x2400; ++offset)
+      bus.address_space[0x0600 + offset] = static_cast<uint8_t>(offset * 37 + 11);
+    show(0xF0, sam_mode, 0x0600);
+    ASSERT_EQ(display.shown_mode, sam_mode + 8);
+    const std::vector<uint8_t> drawn(&pc_screen.pixels[0][0], &pc_screen.pixels[0][0] + sizeof pc_screen.pixels);
+    std::memset(pc_screen.pixels, 0, sizeof pc_screen.pixels);
+    display.plain_unclipped = false;
+    redraw_screen();
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), &pc_screen.pixels[0][0]));
+    for (int y = 0; y < kGraphicsHeight; ++y)
+      for (int x : {63, 576}) ASSERT_EQ(drawn[y * kGraphicsWidth + x], 0) << x << "," << y;
+  }
 }
 
 TEST_F(VideoDisplayTest, ModeChangesWaitForTheCheckAndCloseGraphicsOnTheWayBack) {
