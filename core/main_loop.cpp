@@ -265,19 +265,24 @@ bool needs_full_pass() {
   return key_hook_active ? command_key_held() : loop.poll_fields >= kBiosPollFields;
 }
 
-// The instruction of opcode without the trace hooks; returns its cycles. Its
-// row is compiled into the loop below when it has no prefix: the same
-// template as cpu_execute's row, without a call per instruction.
+// The instruction of Opcode without the trace hooks; returns its cycles. A
+// row without a prefix is compiled into the loop below: the same template
+// as cpu_execute's row, without a call per instruction. A prefix reads its
+// row's opcode and calls that row's routine.
+template <uint8_t Opcode>
+inline uint32_t run_untraced_opcode(uint16_t& pc) {
+  if constexpr (Opcode == kPage2Prefix || Opcode == kPage3Prefix) {
+    pc = execute_opcode<false>(Opcode, pc);
+    return decode_state.cycles;
+  } else {
+    return execute_row<0, Opcode, cpu_ops::run_operation<Row<0, Opcode>>, false>(pc);
+  }
+}
+
 template <size_t... Opcodes>
 inline uint32_t run_untraced(uint8_t opcode, uint16_t& pc, std::index_sequence<Opcodes...>) {
-  if (opcode == kPage2Prefix || opcode == kPage3Prefix) [[unlikely]] {
-    pc = execute_opcode<false>(opcode, pc);
-    return decode_state.cycles;
-  }
   uint32_t cycles = 0;
-  static_cast<void>(((opcode == Opcodes &&
-                      (cycles = execute_row<0, Opcodes, cpu_ops::run_operation<Row<0, Opcodes>>, false>(pc), true)) ||
-                     ...));
+  static_cast<void>(((opcode == Opcodes && (cycles = run_untraced_opcode<Opcodes>(pc), true)) || ...));
   return cycles;
 }
 
