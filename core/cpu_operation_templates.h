@@ -97,21 +97,22 @@ inline uint16_t subtract16(uint16_t r, uint16_t m) {
 
 // ---- Accumulator and register operations ----
 
-inline void op_abx() {
+template <class R>
+void op_abx() {
   cpu.x = add16(cpu.x, cpu.b);
-  trace_text("ABX");
+  trace_text<R>("ABX");
 }
 
 template <class R>
 void op_add8() {
   reg8<R>() = add8(reg8<R>(), memory_byte<R>(), 0);
-  trace_text("ADD");
+  trace_text<R>("ADD");
 }
 
 template <class R>
 void op_adc() {
   reg8<R>() = add8(reg8<R>(), memory_byte<R>(), cpu.c);
-  trace_text("ADC");
+  trace_text<R>("ADC");
 }
 
 template <class R>
@@ -124,37 +125,37 @@ void op_add16() {
   uint16_t result = static_cast<uint16_t>(sum);
   set_nz16(result);
   reg16<R>() = result;
-  trace_text("ADD");
+  trace_text<R>("ADD");
 }
 
 template <class R>
 void op_sub8() {
   reg8<R>() = subtract8(reg8<R>(), memory_byte<R>(), 0);
-  trace_text("SUB");
+  trace_text<R>("SUB");
 }
 
 template <class R>
 void op_sbc() {
   reg8<R>() = subtract8(reg8<R>(), memory_byte<R>(), cpu.c);
-  trace_text("SBC");
+  trace_text<R>("SBC");
 }
 
 template <class R>
 void op_sub16() {
   reg16<R>() = subtract16(reg16<R>(), memory_word<R>());
-  trace_text("SUB");
+  trace_text<R>("SUB");
 }
 
 template <class R>
 void op_cmp8() {
   subtract8(reg8<R>(), memory_byte<R>(), 0);
-  trace_text("CMP");
+  trace_text<R>("CMP");
 }
 
 template <class R>
 void op_cmp16() {
   subtract16(reg16<R>(), memory_word<R>());
-  trace_text("CMP");
+  trace_text<R>("CMP");
 }
 
 // AND and OR also serve ANDCC and ORCC: the write of CC replaces every flag.
@@ -165,7 +166,7 @@ void op_and() {
   set_nz8(ds.value8);
   cpu.v = 0;
   selected_operand_write<R::selector>();
-  trace_text("AND");
+  trace_text<R>("AND");
 }
 
 template <class R>
@@ -175,7 +176,7 @@ void op_or() {
   set_nz8(ds.value8);
   cpu.v = 0;
   selected_operand_write<R::selector>();
-  trace_text("OR");
+  trace_text<R>("OR");
 }
 
 template <class R>
@@ -184,14 +185,14 @@ void op_eor() {
   set_nz8(result);
   cpu.v = 0;
   reg8<R>() = result;
-  trace_text("EOR");
+  trace_text<R>("EOR");
 }
 
 template <class R>
 void op_bit() {
   set_nz8(reg8<R>() & memory_byte<R>());
   cpu.v = 0;
-  trace_text("BIT");
+  trace_text<R>("BIT");
 }
 
 template <class R>
@@ -200,7 +201,7 @@ void op_ld8() {
   set_nz8(value);
   cpu.v = 0;
   reg8<R>() = value;
-  trace_text("LD");
+  trace_text<R>("LD");
 }
 
 template <class R>
@@ -209,7 +210,7 @@ void op_ld16() {
   set_nz16(value);
   cpu.v = 0;
   reg16<R>() = value;
-  trace_text("LD");
+  trace_text<R>("LD");
 }
 
 template <class R>
@@ -218,7 +219,7 @@ void op_st8() {
   set_nz8(value);
   cpu.v = 0;
   bus_write(ds.ea, value);
-  trace_text("ST");
+  trace_text<R>("ST");
 }
 
 template <class R>
@@ -227,21 +228,23 @@ void op_st16() {
   set_nz16(value);
   cpu.v = 0;
   write_word(ds.ea, value);
-  trace_text("ST");
+  trace_text<R>("ST");
 }
 
-inline void op_mul() {
+template <class R>
+void op_mul() {
   cpu.d = static_cast<uint16_t>(cpu.a * cpu.b);
   cpu.z = cpu.d == 0;
   cpu.c = cpu.b >> 7;
-  trace_text("MUL");
+  trace_text<R>("MUL");
 }
 
-inline void op_sex() {
+template <class R>
+void op_sex() {
   cpu.a = (cpu.b & 0x80) ? 0xFF : 0x00;
   cpu.n = cpu.a >> 7;
   cpu.z = cpu.d == 0;
-  trace_text("SEX");
+  trace_text<R>("SEX");
 }
 
 // LEAX ,X+ leaves X as it was: the old X, the effective address, replaces the increment.
@@ -249,10 +252,11 @@ template <class R>
 void op_lea() {
   reg16<R>() = ds.ea;
   if constexpr (R::selector == SEL_X || R::selector == SEL_Y) cpu.z = ds.ea == 0;
-  trace_text("LEA");
+  trace_text<R>("LEA");
 }
 
-inline void op_daa() {
+template <class R>
+void op_daa() {
   uint8_t a = cpu.a;
   uint8_t low_digit = a & 0x0F;
   uint8_t low = (cpu.h || low_digit >= 10) ? 0x06 : 0x00;
@@ -260,7 +264,7 @@ inline void op_daa() {
   cpu.a = static_cast<uint8_t>(a + low + high);
   set_nz8(cpu.a);
   cpu.c = cpu.c | (cpu.a < a);
-  trace_text("DAA");
+  trace_text<R>("DAA");
 }
 
 // ---- Read-modify-write operations on A, B or the memory byte at ea ----
@@ -273,7 +277,7 @@ void op_clr() {
   cpu.z = 1;
   cpu.v = 0;
   cpu.c = 0;
-  trace_text("CLR");
+  trace_text<R>("CLR");
 }
 
 template <class R>
@@ -281,7 +285,7 @@ void op_tst() {
   selected_operand_read<R::selector>();
   set_nz8(ds.value8);
   cpu.v = 0;
-  trace_text("TST");
+  trace_text<R>("TST");
 }
 
 template <class R>
@@ -292,7 +296,7 @@ void op_com() {
   cpu.v = 0;
   cpu.c = 1;
   selected_operand_write<R::selector>();
-  trace_text("COM");
+  trace_text<R>("COM");
 }
 
 template <class R>
@@ -304,7 +308,7 @@ void op_neg() {
   cpu.v = old == 0x80;
   set_nz8(ds.value8);
   selected_operand_write<R::selector>();
-  trace_text("NEG");
+  trace_text<R>("NEG");
 }
 
 template <class R>
@@ -314,7 +318,7 @@ void op_inc() {
   ds.value8 = static_cast<uint8_t>(ds.value8 + 1);
   set_nz8(ds.value8);
   selected_operand_write<R::selector>();
-  trace_text("INC");
+  trace_text<R>("INC");
 }
 
 template <class R>
@@ -324,7 +328,7 @@ void op_dec() {
   ds.value8 = static_cast<uint8_t>(ds.value8 - 1);
   set_nz8(ds.value8);
   selected_operand_write<R::selector>();
-  trace_text("DEC");
+  trace_text<R>("DEC");
 }
 
 template <class R>
@@ -336,7 +340,7 @@ void op_lsl() {
   cpu.v = (old >> 7) ^ ((old >> 6) & 1);
   set_nz8(ds.value8);
   selected_operand_write<R::selector>();
-  trace_text("LSL");
+  trace_text<R>("LSL");
 }
 
 template <class R>
@@ -348,7 +352,7 @@ void op_rol() {
   cpu.v = (old >> 7) ^ ((old >> 6) & 1);
   set_nz8(ds.value8);
   selected_operand_write<R::selector>();
-  trace_text("ROL");
+  trace_text<R>("ROL");
 }
 
 template <class R>
@@ -360,7 +364,7 @@ void op_lsr() {
   cpu.n = 0;
   cpu.z = ds.value8 == 0;
   selected_operand_write<R::selector>();
-  trace_text("LSR");
+  trace_text<R>("LSR");
 }
 
 template <class R>
@@ -371,7 +375,7 @@ void op_asr() {
   cpu.c = old & 1;
   set_nz8(ds.value8);
   selected_operand_write<R::selector>();
-  trace_text("ASR");
+  trace_text<R>("ASR");
 }
 
 template <class R>
@@ -382,7 +386,7 @@ void op_ror() {
   cpu.c = old & 1;
   set_nz8(ds.value8);
   selected_operand_write<R::selector>();
-  trace_text("ROR");
+  trace_text<R>("ROR");
 }
 
 // ---- Flow of control ----
@@ -443,16 +447,18 @@ void op_branch(uint16_t& pc) {
     pc = ds.ea;
     asm volatile("");
   }
-  trace_text(text);
+  trace_text<R>(text);
 }
 
-inline void op_rts(uint16_t& pc) {
+template <class R>
+void op_rts(uint16_t& pc) {
   pc = read_word(cpu.s);
   cpu.s = add16(cpu.s, 2);
-  trace_text("RTS");
+  trace_text<R>("RTS");
 }
 
-inline void op_rti() {
+template <class R>
+void op_rti() {
   ds.selector = SEL_S;
   select_operand();
   ds.operand1 = kPullCc;
@@ -473,13 +479,13 @@ inline void push_entire_state() {
 template <class R>
 void op_swi() {
   push_entire_state();
-  trace_text("SWI");
+  trace_text<R>("SWI");
   if constexpr (R::page2) {
     cpu.pc = read_word(kSwi2Vector);
-    trace_text("2");
+    trace_text<R>("2");
   } else if constexpr (R::page3) {
     cpu.pc = read_word(kSwi3Vector);
-    trace_text("3");
+    trace_text<R>("3");
   } else {
     cpu.i = 1;
     cpu.f = 1;
@@ -488,36 +494,42 @@ void op_swi() {
 }
 
 // CWAI and SYNC wait for an interrupt, which comes at the next field point.
-inline void op_cwai() {
+template <class R>
+void op_cwai() {
   cc_unpack(cc_pack() & ds.operand1);
   ds.waits_for_interrupt = true;
-  trace_text("CWAI");
+  trace_text<R>("CWAI");
 }
 
-inline void op_sync() {
+template <class R>
+void op_sync() {
   ds.waits_for_interrupt = true;
-  trace_text("SYNC");
+  trace_text<R>("SYNC");
 }
 
-inline void op_reset() {
+template <class R>
+void op_reset() {
   cpu_reset();
-  trace_text("_RESET");
+  trace_text<R>("_RESET");
 }
 
-inline void op_nop() { trace_text("NOP"); }
+template <class R>
+void op_nop() { trace_text<R>("NOP"); }
 
-inline void op_illegal() { trace_text("ILLEGAL OPCODE"); }
+template <class R>
+void op_illegal() { trace_text<R>("ILLEGAL OPCODE"); }
 
 // ---- Register transfers ----
 
 inline uint8_t post_byte_first() { return ds.operand1 >> 4; }
 inline uint8_t post_byte_second() { return ds.operand1 & 0x0F; }
 
-inline void op_tfr() {
+template <class R>
+void op_tfr() {
   uint8_t source = post_byte_first();
   ds.selector = source;
   select_operand();
-  if (trace_on) [[unlikely]] trace_transfer_text("TFR ");
+  if (R::traced && trace_on) [[unlikely]] trace_transfer_text("TFR ");
   if (ds.is_wide) {
     ds.operand_word = *ds.reg16;
   } else {
@@ -533,12 +545,13 @@ inline void op_tfr() {
   }
 }
 
-inline void op_exg() {
+template <class R>
+void op_exg() {
   const uint8_t first = post_byte_first();
   const uint8_t second = post_byte_second();
   ds.selector = first;
   select_operand();
-  if (trace_on) [[unlikely]] trace_transfer_text("EXG ");
+  if (R::traced && trace_on) [[unlikely]] trace_transfer_text("EXG ");
   const bool first_wide = ds.is_wide;
   uint16_t* const first_reg16 = ds.reg16;
   if (!first_wide) reg8_read_wide();
@@ -589,7 +602,7 @@ constexpr bool sets_cpu_pc(uint8_t operation) {
 template <class R>
 void run_operation(uint16_t& pc) {
   constexpr uint8_t op = R::operation;
-  if constexpr (op == OP_ABX) op_abx();
+  if constexpr (op == OP_ABX) op_abx<R>();
   else if constexpr (op == OP_ADC) op_adc<R>();
   else if constexpr (op == OP_ADD8) op_add8<R>();
   else if constexpr (op == OP_ADD16) op_add16<R>();
@@ -600,11 +613,11 @@ void run_operation(uint16_t& pc) {
   else if constexpr (op == OP_CMP8) op_cmp8<R>();
   else if constexpr (op == OP_CMP16) op_cmp16<R>();
   else if constexpr (op == OP_COM) op_com<R>();
-  else if constexpr (op == OP_CWAI) op_cwai();
-  else if constexpr (op == OP_DAA) op_daa();
+  else if constexpr (op == OP_CWAI) op_cwai<R>();
+  else if constexpr (op == OP_DAA) op_daa<R>();
   else if constexpr (op == OP_DEC) op_dec<R>();
   else if constexpr (op == OP_EOR) op_eor<R>();
-  else if constexpr (op == OP_EXG) op_exg();
+  else if constexpr (op == OP_EXG) op_exg<R>();
   else if constexpr (op == OP_INC) op_inc<R>();
   else if constexpr (op == OP_BRANCH) op_branch<R>(pc);
   else if constexpr (op == OP_LD8) op_ld8<R>();
@@ -612,28 +625,28 @@ void run_operation(uint16_t& pc) {
   else if constexpr (op == OP_LEA) op_lea<R>();
   else if constexpr (op == OP_LSL) op_lsl<R>();
   else if constexpr (op == OP_LSR) op_lsr<R>();
-  else if constexpr (op == OP_MUL) op_mul();
+  else if constexpr (op == OP_MUL) op_mul<R>();
   else if constexpr (op == OP_NEG) op_neg<R>();
-  else if constexpr (op == OP_NOP) op_nop();
+  else if constexpr (op == OP_NOP) op_nop<R>();
   else if constexpr (op == OP_OR) op_or<R>();
   else if constexpr (op == OP_PSH) push_registers();
   else if constexpr (op == OP_PUL) pull_registers();
   else if constexpr (op == OP_ROL) op_rol<R>();
   else if constexpr (op == OP_ROR) op_ror<R>();
-  else if constexpr (op == OP_RTI) op_rti();
-  else if constexpr (op == OP_RTS) op_rts(pc);
+  else if constexpr (op == OP_RTI) op_rti<R>();
+  else if constexpr (op == OP_RTS) op_rts<R>(pc);
   else if constexpr (op == OP_SBC) op_sbc<R>();
-  else if constexpr (op == OP_SEX) op_sex();
+  else if constexpr (op == OP_SEX) op_sex<R>();
   else if constexpr (op == OP_ST8) op_st8<R>();
   else if constexpr (op == OP_ST16) op_st16<R>();
   else if constexpr (op == OP_SUB8) op_sub8<R>();
   else if constexpr (op == OP_SUB16) op_sub16<R>();
   else if constexpr (op == OP_SWI) op_swi<R>();
-  else if constexpr (op == OP_SYNC) op_sync();
-  else if constexpr (op == OP_TFR) op_tfr();
+  else if constexpr (op == OP_SYNC) op_sync<R>();
+  else if constexpr (op == OP_TFR) op_tfr<R>();
   else if constexpr (op == OP_TST) op_tst<R>();
-  else if constexpr (op == OP_RESET) op_reset();
-  else op_illegal();
+  else if constexpr (op == OP_RESET) op_reset<R>();
+  else op_illegal<R>();
   if constexpr (sets_cpu_pc(op)) pc = cpu.pc;
 }
 static_assert(OP_ILLEGAL + 1 == kOperationCount, "run_operation names every operation");

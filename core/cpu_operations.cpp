@@ -91,7 +91,7 @@ namespace {
 
 template <uint8_t Prefix, bool Traced, size_t... Opcodes>
 constexpr std::array<RowRoutine, 256> make_row_routines(std::index_sequence<Opcodes...>) {
-  return {run_row<Prefix, Opcodes, run_operation<Row<Prefix, Opcodes>>, Traced>...};
+  return {run_row<Prefix, Opcodes, run_operation<Row<Prefix, Opcodes, Traced>>, Traced>...};
 }
 
 }  // namespace

@@ -160,9 +160,11 @@ constexpr bool takes_post_byte(uint8_t operation) {
          operation == OP_EXG;
 }
 
-// A row as the operations see it at compile time.
-template <uint8_t Prefix, uint8_t Opcode>
+// A row as the operations see it at compile time; Traced for the form with
+// the trace hooks.
+template <uint8_t Prefix, uint8_t Opcode, bool Traced>
 struct Row {
+  static constexpr bool traced = Traced;
   static constexpr uint8_t opcode = Opcode;
   static constexpr bool page2 = Prefix == kPage2Prefix;
   static constexpr bool page3 = Prefix == kPage3Prefix;

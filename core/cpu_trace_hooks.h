@@ -1,6 +1,7 @@
 // The processor's part of the trace line: the bytes column, each operation's
 // mnemonic text, the register suffix and the operand text. Every print happens
-// only while trace_on is set; with tracing off each hook costs one flag test.
+// only while trace_on is set; with tracing off each hook costs one flag test,
+// and the rows made for instructions run untraced have none.
 #pragma once
 #include <cstdint>
 
@@ -13,9 +14,13 @@ constexpr uint16_t kTraceWordLimit = 0xFEFE;
 
 void trace_print_text(const char* text);
 
-// An operation's mnemonic text, or a piece of it.
+// An operation's mnemonic text, or a piece of it; compiled out of the rows
+// made without the trace hooks.
+template <class R>
 inline void trace_text(const char* text) {
-  if (trace_on) [[unlikely]] trace_print_text(text);
+  if constexpr (R::traced) {
+    if (trace_on) [[unlikely]] trace_print_text(text);
+  }
 }
 
 // The name of the register code in decode_state.selector ("PCR" for PC; nothing

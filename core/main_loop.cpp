@@ -275,7 +275,7 @@ inline uint32_t run_untraced_opcode(uint16_t& pc) {
     pc = execute_opcode<false>(Opcode, pc);
     return decode_state.cycles;
   } else {
-    return execute_row<0, Opcode, cpu_ops::run_operation<Row<0, Opcode>>, false>(pc);
+    return execute_row<0, Opcode, cpu_ops::run_operation<Row<0, Opcode, false>>, false>(pc);
   }
 }
 
