@@ -590,13 +590,6 @@ void op_exg() {
 }
 
 
-// The operations that reach the program counter only through cpu.pc: by a
-// register code, a stack mask, a vector or reset.
-constexpr bool sets_cpu_pc(uint8_t operation) {
-  return operation == OP_EXG || operation == OP_TFR || operation == OP_PUL || operation == OP_RTI ||
-         operation == OP_SWI || operation == OP_RESET;
-}
-
 // The operation of row R, with the program counter in pc (cpu.pc holds the
 // same as it starts).
 template <class R>

@@ -215,6 +215,13 @@ inline void select_row_operand(DecodeState& ds) {
   }
 }
 
+// The operations that reach the program counter only through cpu.pc: by a
+// register code, a stack mask, a vector or reset.
+constexpr bool sets_cpu_pc(uint8_t operation) {
+  return operation == OP_EXG || operation == OP_TFR || operation == OP_PUL || operation == OP_RTI ||
+         operation == OP_SWI || operation == OP_RESET;
+}
+
 // The operations that add the bytes they move to decode_state.cycles.
 constexpr bool counts_moved_bytes(uint8_t operation) {
   return operation == OP_PSH || operation == OP_PUL || operation == OP_RTI || operation == OP_SWI;
@@ -224,7 +231,8 @@ constexpr bool counts_moved_bytes(uint8_t operation) {
 // fetched from before pc and runs Operation on it; leaves pc after the
 // instruction and returns its cycle count, which the traced form also leaves
 // in decode_state.cycles. cpu.pc holds the address after the operand bytes
-// while Operation runs, for what it calls.
+// while Operation runs, for what it calls, and in the untraced form after it
+// too (see below).
 template <uint8_t Prefix, uint8_t Opcode, void (*Operation)(uint16_t&), bool Traced>
 inline uint32_t execute_row(uint16_t& pc) {
   constexpr const OpcodeEntry& entry = row_entry(Prefix, Opcode);
@@ -294,10 +302,15 @@ inline uint32_t execute_row(uint16_t& pc) {
   if constexpr (Traced || counts_moved_bytes(adjusted.operation)) ds.cycles = cycles;
   // The word at ea is shown by the trace only, so it is read only while tracing.
   if (Traced && trace_on) [[unlikely]] trace_read_ea_word();
-  ds.next_pc = pc;
+  // The untraced form leaves the address after the operand bytes in cpu.pc
+  // for the monitor, where the main loop takes it when it is left, instead
+  // of storing it twice on every instruction.
+  if constexpr (Traced) ds.next_pc = pc;
+  const uint16_t next_pc = pc;
   cpu.pc = pc;
 
   Operation(pc);
+  if constexpr (!Traced && sets_cpu_pc(adjusted.operation)) cpu.pc = next_pc;
 
   if (Traced && trace_on) [[unlikely]] {
     cpu.pc = pc;

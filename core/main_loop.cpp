@@ -265,17 +265,25 @@ bool needs_full_pass() {
   return key_hook_active ? command_key_held() : loop.poll_fields >= kBiosPollFields;
 }
 
-// The instruction of Opcode without the trace hooks; returns its cycles. A
-// row without a prefix is compiled into the loop below: the same template
-// as cpu_execute's row, without a call per instruction. A prefix reads its
-// row's opcode and calls that row's routine.
+// Added to the cycles of a CWAI or SYNC run back to back: it takes the
+// count past any field's length, so that the loop's test for the field point
+// also catches the instructions that end the field.
+constexpr uint32_t kEndsField = 1u << 30;
+
+// The instruction of Opcode without the trace hooks; returns its cycles (with
+// kEndsField for CWAI and SYNC). A row without a prefix is compiled into the
+// loop below: the same template as cpu_execute's row, without a call per
+// instruction. A prefix reads its row's opcode and calls that row's routine.
 template <uint8_t Opcode>
 inline uint32_t run_untraced_opcode(uint16_t& pc) {
   if constexpr (Opcode == kPage2Prefix || Opcode == kPage3Prefix) {
     pc = execute_opcode<false>(Opcode, pc);
-    return decode_state.cycles;
+    return decode_state.cycles + (decode_state.waits_for_interrupt ? kEndsField : 0);
   } else {
-    return execute_row<0, Opcode, cpu_ops::run_operation<Row<0, Opcode, false>>, false>(pc);
+    using R = Row<0, Opcode, false>;
+    const uint32_t cycles = execute_row<0, Opcode, cpu_ops::run_operation<R>, false>(pc);
+    if constexpr (R::operation == OP_CWAI || R::operation == OP_SYNC) return cycles + kEndsField;
+    return cycles;
   }
 }
 
@@ -293,8 +301,10 @@ inline uint32_t run_untraced(uint8_t opcode, uint16_t& pc, std::index_sequence<O
 // The program counter and the field's cycle count stay in locals: kept in
 // the machine record, each instruction would wait for the previous one's
 // store of them. cycle_count is still stored after every instruction, as
-// the sound reads it during the next; cpu.pc and the last instruction's
-// cycles whenever the loop is left.
+// the sound reads it during the next. When the loop is left, cpu.pc gets
+// the program counter and decode_state the last instruction's cycles and
+// the address after its operand bytes, which the untraced rows leave in
+// cpu.pc.
 [[gnu::flatten]] bool run_instructions_back_to_back() {
   update_stop_table();
   bus_refresh_pages();
@@ -310,10 +320,11 @@ inline uint32_t run_untraced(uint8_t opcode, uint16_t& pc, std::index_sequence<O
     const uint8_t opcode = fetch_byte(pc);
     const uint32_t instruction_cycles = run_untraced(opcode, pc, std::make_index_sequence<256>());
     const auto leave = [&] {
+      decode_state.next_pc = cpu.pc;
       cpu.pc = pc;
-      decode_state.cycles = instruction_cycles;
+      decode_state.cycles = instruction_cycles & ~kEndsField;
     };
-    if (keyboard.command_code || decode_state.waits_for_interrupt) [[unlikely]] {
+    if (keyboard.command_code) [[unlikely]] {
       leave();
       return finish_instruction();
     }
@@ -321,6 +332,7 @@ inline uint32_t run_untraced(uint8_t opcode, uint16_t& pc, std::index_sequence<O
     cycle_count = cycles;
     if (cycles >= field_cycles) [[unlikely]] {
       leave();
+      if (instruction_cycles & kEndsField) return finish_instruction();
       field_interrupt_point();
       return true;
     }
