@@ -256,22 +256,18 @@ inline uint32_t execute_row(uint16_t& pc) {
   // monitor. Instructions run back to back write only what their operation
   // reads back from it (the post-byte, the stack register): every store costs
   // the host time on every instruction.
+  if constexpr (Traced || takes_post_byte(adjusted.operation)) ds.operand1 = first;
+  if constexpr (Traced || adjusted.operation == OP_PSH || adjusted.operation == OP_PUL) {
+    ds.selector = adjusted.selector;
+    select_row_operand<adjusted.selector>(ds);
+  }
   if constexpr (Traced) {
-    ds.operand1 = first;
     ds.operand2 = second;
     ds.page2 = page2;
     ds.page3 = Prefix == kPage3Prefix;
     ds.operation = adjusted.operation;
-    ds.selector = adjusted.selector;
-    select_row_operand<adjusted.selector>(ds);
     ds.entry = &entry;
     if (trace_on) [[unlikely]] trace_bytes_column(static_cast<uint8_t>(length - 1), third);
-  } else {
-    if constexpr (takes_post_byte(adjusted.operation)) ds.operand1 = first;
-    if constexpr (adjusted.operation == OP_PSH || adjusted.operation == OP_PUL) {
-      ds.selector = adjusted.selector;
-      select_row_operand<adjusted.selector>(ds);
-    }
   }
 
   // A program can read the immediate slot back. The operations take an

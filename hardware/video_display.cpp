@@ -174,7 +174,7 @@ void draw_unclipped_byte(uint8_t value, int column, int y) {
     std::memcpy(at, kBytePixels[value].wide, kWideBytePixels);
 }
 
-// Inlined: it is most of the work of every byte a program stores into the screen.
+// Inlined into the laid-out path, which draws each byte up to three times.
 [[gnu::always_inline]] inline void draw_graphics_byte(uint8_t value, int column, int y) {
   if (!display.narrow) {
     draw_pixel_rows(kBytePixels[value].wide, column * kWideBytePixels, y);
